@@ -1,0 +1,41 @@
+# kiv_add_gateway(<name> <source>): the MEX file <name> in each flavour.
+# It exports mexFunction alone and binds KivControl, libmx and libmex by
+# name at load time, finding KivControl beside itself.
+
+function(kiv_gateway_target target name source)
+  add_library(${target} MODULE ${source} ${PROJECT_SOURCE_DIR}/frame/entry.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
+  target_compile_definitions(${target} PRIVATE KIV_GATEWAY_NAME="${name}")
+  target_compile_options(${target} PRIVATE ${KIV_WARNINGS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX ""
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+  target_link_libraries(${target} PRIVATE KivControl)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,-Bstatic -lwinpthread -Wl,-Bdynamic)
+  else()
+    target_link_options(${target} PRIVATE
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,--enable-new-dtags)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+  endif()
+endfunction()
+
+set(KIV_GATEWAYS "" CACHE INTERNAL "")
+
+function(kiv_add_gateway name source)
+  kiv_gateway_target(${name}_matlab ${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  set_target_properties(${name}_matlab PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
+    LIBRARY_OUTPUT_DIRECTORY ${KIV_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${KIV_MATLAB_DIR})
+  target_link_libraries(${name}_matlab PRIVATE kiv_libmx_import kiv_libmex_import)
+
+  if(KIV_BUILD_OCTAVE)
+    kiv_gateway_target(${name}_octave ${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    set_target_properties(${name}_octave PROPERTIES SUFFIX .mex LIBRARY_OUTPUT_DIRECTORY ${KIV_OCTAVE_DIR})
+    target_compile_definitions(${name}_octave PRIVATE KIV_FLAVOUR_OCTAVE)
+    # Octave's headers are not ours to hold to our warnings.
+    target_include_directories(${name}_octave SYSTEM PRIVATE ${KIV_OCTAVE_INCLUDE} ${KIV_OCTAVE_INCLUDE}/..)
+    # Octave serves the mx and mex functions itself when it loads the file.
+  endif()
+  set(KIV_GATEWAYS ${KIV_GATEWAYS} ${name} CACHE INTERNAL "")
+endfunction()

@@ -1,0 +1,63 @@
+// What every gateway has in common: the call as MATLAB makes it, the
+// input-count check, scalar reads, the one output, and refusals.
+// Each gateway defines kiv::gateway(); the frame's mexFunction calls it.
+#ifndef KIV_GATEWAY_H
+#define KIV_GATEWAY_H
+
+#include <cstdint>
+
+#include "conversions.h"
+#include "kivcontrol.h"
+#include "mex_api.h"
+
+namespace kiv {
+
+// One call of mexFunction. The requested output count is never read:
+// MATLAB always provides the first output slot.
+struct Call {
+    mxArray **outputs;
+    int input_count;
+    const mxArray **inputs;
+};
+
+void gateway(Call &call);
+
+// A MATLAB error on its way out. A gateway throws one; the frame catches
+// it and raises the error only after every destructor has run, so nothing
+// is held when the host unwinds or jumps past the gateway.
+struct Refusal {
+    const char *identifier;  // nullptr: the message goes through mexErrMsgTxt
+    char message[256];
+};
+
+// Ends the call with a MATLAB error of this identifier and printf-style message.
+[[noreturn]] void refuse(const char *identifier, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Ends the call with the gateway's own message unless exactly `count` inputs were given.
+void require_inputs(const Call &call, int count, const char *message);
+
+// Input `index`, counted from 0, read with mxGetScalar.
+inline double scalar(const Call &call, int index)
+{
+    return mxGetScalar(call.inputs[index]);
+}
+
+// Makes a rows x columns real double matrix, stores it in the first output
+// slot at once and hands back its data area.
+inline double *make_output(Call &call, int32_t rows, int32_t columns)
+{
+    call.outputs[0] = mxCreateDoubleMatrix_700(rows, columns, mxREAL);
+    return mxGetPr(call.outputs[0]);
+}
+
+// The four values of an offset record, widened, into out[0] ... out[3].
+inline void widen_record(const OffsetRecord &record, double *out)
+{
+    for (int k = 0; k < 4; ++k)
+        out[k] = widen(record.v[k]);
+}
+
+}  // namespace kiv
+
+#endif

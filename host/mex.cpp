@@ -1,0 +1,141 @@
+// libmex of the stand-in host: MATLAB's error functions, the call of one
+// MEX function, and the loader of MEX files.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include "mx_internal.h"
+
+namespace host {
+namespace {
+
+// The message of mexErrMsgIdAndTxt is formatted here, so that no object
+// with a destructor is alive in the frame that jumps away.
+std::string formatted;
+
+void format(const char *format, va_list arguments)
+{
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (length <= 0) {
+        formatted.clear();
+        return;
+    }
+    formatted.assign(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&formatted[0], formatted.size(), format, arguments);
+    formatted.resize(static_cast<std::size_t>(length));
+}
+
+// Runs the function with a landing for MATLAB errors; false when one was
+// raised. Nothing here has a destructor, since a raised error jumps past
+// the frames between the error function and this one; nothing set after
+// setjmp is read after the jump.
+bool run(MexFunction function, int nlhs, mxArray **outputs, int nrhs, const mxArray **inputs)
+{
+    std::jmp_buf landing;
+    std::jmp_buf *const previous = detail::enter(&landing);
+    if (setjmp(landing) != 0) {
+        detail::leave(previous);
+        return false;
+    }
+    function(nlhs, outputs, nrhs, inputs);
+    detail::leave(previous);
+    return true;
+}
+
+}  // namespace
+
+Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &inputs)
+{
+    // Exactly as many slots as MATLAB gives: a read or write past them is
+    // a read or write past a heap block.
+    const std::size_t slot_count = static_cast<std::size_t>(std::max(1, nlhs));
+    const std::unique_ptr<mxArray *[]> outputs(new mxArray *[slot_count]());
+    const std::unique_ptr<const mxArray *[]> arguments(new const mxArray *[inputs.size()]);
+    std::copy(inputs.begin(), inputs.end(), arguments.get());
+
+    const std::uint64_t first = detail::next_serial();
+    Result result;
+    const bool completed = run(function, nlhs, outputs.get(), static_cast<int>(inputs.size()), arguments.get());
+    if (completed) {
+        // What the call made and did not hand over is MATLAB's to free.
+        detail::destroy_made_since(first, outputs.get(), slot_count);
+        result.outputs.assign(outputs.get(), outputs.get() + slot_count);
+    } else {
+        detail::destroy_made_since(first, nullptr, 0);
+        result.failed = true;
+        result.identifier = detail::last_identifier();
+        result.message = detail::last_message();
+        result.outputs.assign(slot_count, nullptr);
+    }
+    return result;
+}
+
+#if !defined(_WIN32)
+Module::Module(const std::string &path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)), function_(nullptr)
+{
+    if (handle_ == nullptr)
+        throw std::runtime_error("cannot load " + path + ": " + dlerror());
+    dlerror();
+    void *symbol = dlsym(handle_, "mexFunction");
+    if (symbol == nullptr) {
+        const char *why = dlerror();
+        const std::string message = "no mexFunction in " + path + ": " + (why != nullptr ? why : "null symbol");
+        dlclose(handle_);
+        throw std::runtime_error(message);
+    }
+    function_ = reinterpret_cast<MexFunction>(symbol);
+}
+
+Module::~Module()
+{
+    dlclose(handle_);
+}
+#else
+Module::Module(const std::string &path) : handle_(LoadLibraryA(path.c_str())), function_(nullptr)
+{
+    if (handle_ == nullptr)
+        throw std::runtime_error("cannot load " + path + ": error " + std::to_string(GetLastError()));
+    const FARPROC symbol = GetProcAddress(static_cast<HMODULE>(handle_), "mexFunction");
+    if (symbol == nullptr) {
+        const std::string message = "no mexFunction in " + path + ": error " + std::to_string(GetLastError());
+        FreeLibrary(static_cast<HMODULE>(handle_));
+        throw std::runtime_error(message);
+    }
+    function_ = reinterpret_cast<MexFunction>(symbol);
+}
+
+Module::~Module()
+{
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
+#endif
+
+}  // namespace host
+
+// ---- MATLAB's MEX error functions: neither returns ----
+
+extern "C" KIV_MATLAB_EXPORT void mexErrMsgTxt(const char *message)
+{
+    host::detail::raise(nullptr, message);
+}
+
+extern "C" KIV_MATLAB_EXPORT void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    host::format(format, arguments);
+    va_end(arguments);
+    host::detail::raise(identifier, host::formatted.c_str());
+}

@@ -1,0 +1,463 @@
+// libmx of the stand-in host: the arrays, the registry of live arrays, the
+// counts of API reads, and MATLAB's matrix functions under their C names.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+
+#include "mx_internal.h"
+
+namespace host {
+namespace {
+
+// Every array made by anyone and not yet destroyed. Cell elements belong
+// to their cell and are not listed on their own.
+std::unordered_set<mxArray *> &live()
+{
+    static std::unordered_set<mxArray *> arrays;
+    return arrays;
+}
+
+std::uint64_t serial_counter = 0;
+Counts tally{};
+
+std::jmp_buf *landing = nullptr;
+std::string error_identifier;
+std::string error_message;
+
+[[noreturn]] void fatal(const char *function, const char *what)
+{
+    std::fprintf(stderr, "stand-in host: %s: %s\n", function, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// An array handed to the API must be one the host holds: anything else is
+// a fault of the caller (a destroyed or never-made array).
+const mxArray *checked(const mxArray *array, const char *function)
+{
+    if (array == nullptr)
+        fatal(function, "null array");
+    if (live().count(const_cast<mxArray *>(array)) == 0)
+        fatal(function, "not an array the host holds (destroyed, or never made)");
+    return array;
+}
+
+// Data areas, typed by class, of exactly `count` elements (nullptr for none), zero-filled.
+template <typename T>
+void *area(std::size_t count)
+{
+    return count == 0 ? nullptr : new T[count]();
+}
+
+void *allocate(Class type, std::size_t count)
+{
+    switch (type) {
+    case Class::Double: return area<double>(count);
+    case Class::Single: return area<float>(count);
+    case Class::Int32: return area<std::int32_t>(count);
+    case Class::Char: return area<std::uint16_t>(count);
+    case Class::Logical: return area<bool>(count);
+    case Class::Cell: break;
+    }
+    return nullptr;
+}
+
+void release(Class type, void *data)
+{
+    switch (type) {
+    case Class::Double: delete[] static_cast<double *>(data); break;
+    case Class::Single: delete[] static_cast<float *>(data); break;
+    case Class::Int32: delete[] static_cast<std::int32_t *>(data); break;
+    case Class::Char: delete[] static_cast<std::uint16_t *>(data); break;
+    case Class::Logical: delete[] static_cast<bool *>(data); break;
+    case Class::Cell: break;
+    }
+}
+
+double element(Class type, const void *data, std::size_t index)
+{
+    switch (type) {
+    case Class::Double: return static_cast<const double *>(data)[index];
+    case Class::Single: return static_cast<const float *>(data)[index];
+    case Class::Int32: return static_cast<const std::int32_t *>(data)[index];
+    case Class::Char: return static_cast<const std::uint16_t *>(data)[index];
+    case Class::Logical: return static_cast<const bool *>(data)[index] ? 1.0 : 0.0;
+    case Class::Cell: break;
+    }
+    return 0.0;
+}
+
+// Rounds to nearest (halves away from zero) and saturates, NaN giving 0,
+// as MATLAB converts doubles to its integer classes.
+template <typename T>
+T saturate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::round(value);
+    if (rounded <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (rounded >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(rounded);
+}
+
+void store(Class type, void *data, std::size_t index, double value)
+{
+    switch (type) {
+    case Class::Double: static_cast<double *>(data)[index] = value; break;
+    case Class::Single: static_cast<float *>(data)[index] = static_cast<float>(value); break;
+    case Class::Int32: static_cast<std::int32_t *>(data)[index] = saturate<std::int32_t>(value); break;
+    case Class::Char: static_cast<std::uint16_t *>(data)[index] = saturate<std::uint16_t>(value); break;
+    case Class::Logical: static_cast<bool *>(data)[index] = value != 0.0; break;
+    case Class::Cell: break;
+    }
+}
+
+std::size_t element_count(int rows, int columns)
+{
+    if (rows < 0 || columns < 0)
+        throw std::invalid_argument("stand-in host: negative dimension");
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    if (count > max_elements)
+        throw std::bad_alloc();
+    return count;
+}
+
+void require_count(const std::vector<double> &values, std::size_t count, const char *what)
+{
+    if (values.size() != count)
+        throw std::invalid_argument(std::string("stand-in host: ") + what + " do not match the dimensions");
+}
+
+void free_array(mxArray *array)
+{
+    if (array->type == Class::Cell) {
+        const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+        for (std::size_t i = 0; i < count; ++i)
+            free_array(array->elements[i]);
+        delete[] array->elements;
+    }
+    release(array->type, array->real);
+    release(array->type, array->imaginary);
+    delete[] array->ir;
+    delete[] array->jc;
+    delete array;
+}
+
+// A full array with zeroed data, not yet listed.
+mxArray *new_full(Class type, int rows, int columns, bool complex)
+{
+    const std::size_t count = element_count(rows, columns);
+    mxArray *array = new mxArray{type, false, rows, columns, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0};
+    try {
+        if (type == Class::Cell) {
+            if (count > 0)
+                array->elements = new mxArray *[count]();
+        } else {
+            array->real = allocate(type, count);
+            if (complex)
+                array->imaginary = allocate(type, count);
+        }
+    } catch (...) {
+        free_array(array);
+        throw;
+    }
+    return array;
+}
+
+mxArray *listed(mxArray *array)
+{
+    try {
+        live().insert(array);
+    } catch (...) {
+        free_array(array);
+        throw;
+    }
+    array->serial = serial_counter++;
+    return array;
+}
+
+}  // namespace
+
+// ---- Making and destroying ----
+
+mxArray *make_scalar(double value)
+{
+    return make_double(1, 1, {value});
+}
+
+mxArray *make_double(int rows, int columns, const std::vector<double> &values)
+{
+    return make_class(Class::Double, rows, columns, values);
+}
+
+mxArray *make_complex(int rows, int columns, const std::vector<double> &real, const std::vector<double> &imaginary)
+{
+    const std::size_t count = element_count(rows, columns);
+    require_count(real, count, "real values");
+    require_count(imaginary, count, "imaginary values");
+    mxArray *array = new_full(Class::Double, rows, columns, true);
+    std::copy(real.begin(), real.end(), static_cast<double *>(array->real));
+    std::copy(imaginary.begin(), imaginary.end(), static_cast<double *>(array->imaginary));
+    return listed(array);
+}
+
+mxArray *make_class(Class type, int rows, int columns, const std::vector<double> &values)
+{
+    const std::size_t count = element_count(rows, columns);
+    require_count(values, count, "values");
+    mxArray *array = new_full(type, rows, columns, false);
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (type == Class::Cell) {
+                // Each element of a cell is a 1 x 1 double of the value.
+                array->elements[i] = new_full(Class::Double, 1, 1, false);
+                store(Class::Double, array->elements[i]->real, 0, values[i]);
+            } else {
+                store(type, array->real, i, values[i]);
+            }
+        }
+    } catch (...) {
+        free_array(array);
+        throw;
+    }
+    return listed(array);
+}
+
+mxArray *make_sparse(int rows, int columns, const std::vector<int> &row_of, const std::vector<int> &column_of,
+                     const std::vector<double> &values)
+{
+    element_count(rows, columns);
+    if (row_of.size() != values.size() || column_of.size() != values.size())
+        throw std::invalid_argument("stand-in host: sparse rows, columns and values differ in length");
+
+    // As MATLAB's sparse(): ordered by column then row, duplicates summed, zeros not stored.
+    std::vector<std::tuple<int, int, double>> entries;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (row_of[i] < 0 || row_of[i] >= rows || column_of[i] < 0 || column_of[i] >= columns)
+            throw std::invalid_argument("stand-in host: sparse index outside the matrix");
+        entries.emplace_back(column_of[i], row_of[i], values[i]);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+        return std::make_pair(std::get<0>(a), std::get<1>(a)) < std::make_pair(std::get<0>(b), std::get<1>(b));
+    });
+    std::vector<std::tuple<int, int, double>> merged;
+    for (const auto &entry : entries) {
+        if (!merged.empty() && std::get<0>(merged.back()) == std::get<0>(entry) &&
+            std::get<1>(merged.back()) == std::get<1>(entry))
+            std::get<2>(merged.back()) += std::get<2>(entry);
+        else
+            merged.push_back(entry);
+    }
+    merged.erase(std::remove_if(merged.begin(), merged.end(), [](const auto &e) { return std::get<2>(e) == 0.0; }),
+                 merged.end());
+
+    mxArray *array = new mxArray{Class::Double, true, rows, columns, nullptr, nullptr, merged.size(),
+                                 nullptr, nullptr, nullptr, 0};
+    try {
+        array->real = allocate(Class::Double, merged.size());
+        array->ir = merged.empty() ? nullptr : new std::size_t[merged.size()];
+        array->jc = new std::size_t[static_cast<std::size_t>(columns) + 1]();
+        for (std::size_t k = 0; k < merged.size(); ++k) {
+            static_cast<double *>(array->real)[k] = std::get<2>(merged[k]);
+            array->ir[k] = static_cast<std::size_t>(std::get<1>(merged[k]));
+            ++array->jc[std::get<0>(merged[k]) + 1];
+        }
+        for (int c = 0; c < columns; ++c)
+            array->jc[c + 1] += array->jc[c];
+    } catch (...) {
+        free_array(array);
+        throw;
+    }
+    return listed(array);
+}
+
+void destroy(mxArray *array)
+{
+    if (array == nullptr)
+        return;
+    if (live().erase(array) == 0)
+        fatal("host::destroy", "not an array the host holds (destroyed twice, or never made)");
+    free_array(array);
+}
+
+// ---- Looking at arrays ----
+
+bool is_real_double(const mxArray *array)
+{
+    checked(array, "host::is_real_double");
+    return array->type == Class::Double && !array->sparse && array->imaginary == nullptr;
+}
+
+int rows(const mxArray *array)
+{
+    return checked(array, "host::rows")->rows;
+}
+
+int columns(const mxArray *array)
+{
+    return checked(array, "host::columns")->columns;
+}
+
+std::vector<double> values(const mxArray *array)
+{
+    checked(array, "host::values");
+    if (array->type == Class::Cell)
+        throw std::invalid_argument("stand-in host: a cell has no values");
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    std::vector<double> result(count, 0.0);
+    if (array->sparse) {
+        for (int c = 0; c < array->columns; ++c)
+            for (std::size_t k = array->jc[c]; k < array->jc[c + 1]; ++k)
+                result[static_cast<std::size_t>(c) * static_cast<std::size_t>(array->rows) + array->ir[k]] =
+                    element(array->type, array->real, k);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            result[i] = element(array->type, array->real, i);
+    }
+    return result;
+}
+
+Counts counts()
+{
+    Counts now = tally;
+    now.arrays_alive = live().size();
+    return now;
+}
+
+void reset_counts()
+{
+    tally = Counts{};
+}
+
+// ---- Shared with libmex ----
+
+namespace detail {
+
+std::uint64_t next_serial()
+{
+    return serial_counter;
+}
+
+void destroy_made_since(std::uint64_t first, mxArray *const *keep, std::size_t keep_count)
+{
+    std::vector<mxArray *> doomed;
+    for (mxArray *array : live())
+        if (array->serial >= first && std::find(keep, keep + keep_count, array) == keep + keep_count)
+            doomed.push_back(array);
+    for (mxArray *array : doomed)
+        destroy(array);
+}
+
+std::jmp_buf *enter(std::jmp_buf *next)
+{
+    std::jmp_buf *previous = landing;
+    landing = next;
+    return previous;
+}
+
+void leave(std::jmp_buf *previous)
+{
+    landing = previous;
+}
+
+void raise(const char *identifier, const char *message)
+{
+    error_identifier = identifier == nullptr ? "" : identifier;
+    error_message = message == nullptr ? "" : message;
+    if (landing == nullptr) {
+        std::fprintf(stderr, "MATLAB error raised outside a host call: %s%s%s\n", error_identifier.c_str(),
+                     error_identifier.empty() ? "" : ": ", error_message.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+    std::longjmp(*landing, 1);
+}
+
+const char *last_identifier()
+{
+    return error_identifier.c_str();
+}
+
+const char *last_message()
+{
+    return error_message.c_str();
+}
+
+}  // namespace detail
+}  // namespace host
+
+// ---- MATLAB's matrix functions ----
+
+using host::Class;
+
+extern "C" KIV_MATLAB_EXPORT double mxGetScalar(const mxArray *array)
+{
+    host::checked(array, "mxGetScalar");
+    ++host::tally.scalar_reads;
+    if (array->type == Class::Cell || array->real == nullptr)
+        return 0.0;
+    if (array->sparse)  // the first stored element, only when it is element (0, 0)
+        return array->jc[1] > 0 && array->ir[0] == 0 ? host::element(array->type, array->real, 0) : 0.0;
+    return host::element(array->type, array->real, 0);
+}
+
+extern "C" KIV_MATLAB_EXPORT double *mxGetPr(const mxArray *array)
+{
+    host::checked(array, "mxGetPr");
+    ++host::tally.data_reads;
+    // The raw real data whatever the class, as MATLAB's own mxGetPr.
+    return static_cast<double *>(array->real);
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity)
+{
+    char message[128];
+    if (m < 0 || n < 0) {
+        std::snprintf(message, sizeof message, "mxCreateDoubleMatrix_700: negative dimension (%d x %d).", m, n);
+        host::detail::raise("host:negativeDimension", message);
+    }
+    // No MATLAB error may be raised from inside a handler: note the
+    // failure, leave the handler, then raise.
+    mxArray *array = nullptr;
+    try {
+        array = host::listed(host::new_full(Class::Double, m, n, complexity == mxCOMPLEX));
+    } catch (...) {
+        array = nullptr;
+    }
+    if (array == nullptr) {
+        std::snprintf(message, sizeof message, "mxCreateDoubleMatrix_700: out of memory (%d x %d).", m, n);
+        host::detail::raise("host:outOfMemory", message);
+    }
+    ++host::tally.arrays_made;
+    return array;
+}
+
+extern "C" KIV_MATLAB_EXPORT size_t mxGetNumberOfElements(const mxArray *array)
+{
+    host::checked(array, "mxGetNumberOfElements");
+    ++host::tally.size_reads;
+    return static_cast<size_t>(array->rows) * static_cast<size_t>(array->columns);
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsDouble(const mxArray *array)
+{
+    host::checked(array, "mxIsDouble");
+    ++host::tally.size_reads;
+    return array->type == Class::Double;
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsSparse(const mxArray *array)
+{
+    host::checked(array, "mxIsSparse");
+    ++host::tally.size_reads;
+    return array->sparse;
+}

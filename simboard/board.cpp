@@ -1,0 +1,534 @@
+// The simulated board: a small deterministic stand-in for the acquisition
+// board behind KivControl. One simulated clock, in samples at 1000 Hz
+// (one sample per millisecond), drives the eye, the cursor and the analog
+// channels. Every call is written into the journal (journal.cpp) first.
+#include <cfloat>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "kivcontrol.h"
+#include "kivsim.h"
+#include "simhooks.h"
+
+int32_t nChans = 0;
+double Status[7] = {0, 0, 0, 0, 0, 0, 0};
+unsigned char Usemouse = 0;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr int64_t kSampleRate = 1000;   // samples per second on every channel
+constexpr int64_t kBlock = 1024;        // samples per channel in one get_Rawtrace
+constexpr int64_t kPositionStep = 10;   // samples (ms) one get_Eye or get_Cursor_Pos moves on
+constexpr int32_t kMinChannels = 2;
+constexpr int32_t kMaxChannels = 64;
+constexpr double kNoiseSd = 0.05;       // volts, standard deviation of the added noise
+constexpr double kAnalogLimit = 10.0;   // volts, either sign
+constexpr int kWindowsKept = KIVSIM_WINDOWS_KEPT;
+constexpr int kOutputLogKept = 16;
+constexpr uint64_t kSeed = 0x9e3779b97f4a7c15ULL;
+
+struct Window {
+    float cx, cy, halfw, halfh, code;
+};
+
+struct Board {
+    bool open = false;
+    int32_t board = 0;
+    int64_t clock = 0;                 // samples since Kiv_Init (or power-on)
+    double offset[2] = {0, 0};         // degrees, added to the gaze
+    bool noise = false;
+    double noisePair[2] = {0, kNoiseSd};  // what get_Noise hands out
+    double levels[kMaxChannels] = {};  // mean of each channel over the last block
+    int32_t levelChannels = 0;         // channels the last block had (0: none read)
+
+    Window windows[kWindowsKept] = {};
+    int windowCount = 0;
+    uint16_t shape = 0;
+    float scalex = 1, scaley = 1;
+    int inside = 0;                    // window (1-based) the last Check found, or 0
+    double enteredAt = 0;              // Check time at which that window was entered
+    double checks = 0;                 // Check calls since Reset_Status
+
+    uint16_t word = 0;
+    float analog = 0;
+    char log[kOutputLogKept][64] = {};
+    int logNext = 0, logSize = 0;
+
+    uint64_t rng = kSeed;
+    bool haveSpare = false;
+    double spare = 0;
+};
+
+Board g;
+
+// --- Deterministic noise: xorshift64* and Box-Muller ---------------------
+
+double uniform()  // in (0, 1)
+{
+    g.rng ^= g.rng >> 12;
+    g.rng ^= g.rng << 25;
+    g.rng ^= g.rng >> 27;
+    const uint64_t bits = (g.rng * 0x2545f4914f6cdd1dULL) >> 11;  // 53 bits
+    return (static_cast<double>(bits) + 0.5) / 9007199254740992.0;
+}
+
+double gaussian()
+{
+    if (g.haveSpare) {
+        g.haveSpare = false;
+        return g.spare;
+    }
+    const double r = std::sqrt(-2.0 * std::log(uniform()));
+    const double a = 2.0 * kPi * uniform();
+    g.spare = r * std::sin(a);
+    g.haveSpare = true;
+    return r * std::cos(a);
+}
+
+void reseed()
+{
+    g.rng = kSeed;
+    g.haveSpare = false;
+}
+
+// --- The eye: fixations on a cycle of targets, joined by saccades -------
+
+struct Target {
+    double x, y;    // degrees
+    int64_t dwell;  // ms of fixation
+};
+constexpr Target kTargets[] = {
+    {0, 0, 800}, {8, 0, 400}, {0, 0, 800}, {0, 6, 400},
+    {0, 0, 800}, {-8, 0, 400}, {0, 0, 800}, {0, -6, 400},
+};
+constexpr int kTargetCount = sizeof kTargets / sizeof kTargets[0];
+constexpr int64_t kSaccade = 40;  // ms from one target to the next
+
+int64_t eye_cycle()
+{
+    int64_t total = 0;
+    for (const Target &t : kTargets)
+        total += t.dwell + kSaccade;
+    return total;
+}
+
+// Raw gaze at sample time t (ms), degrees, no offset.
+void gaze(int64_t t, double &x, double &y)
+{
+    int64_t rest = t % eye_cycle();
+    for (int i = 0; i < kTargetCount; ++i) {
+        const Target &from = kTargets[i];
+        const Target &to = kTargets[(i + 1) % kTargetCount];
+        if (rest < from.dwell) {
+            x = from.x;
+            y = from.y;
+            return;
+        }
+        rest -= from.dwell;
+        if (rest < kSaccade) {
+            // Smooth start and stop: half a cosine from 0 to 1.
+            const double s = 0.5 - 0.5 * std::cos(kPi * static_cast<double>(rest) / kSaccade);
+            x = from.x + s * (to.x - from.x);
+            y = from.y + s * (to.y - from.y);
+            return;
+        }
+        rest -= kSaccade;
+    }
+    x = kTargets[0].x;
+    y = kTargets[0].y;
+}
+
+// The eye position as read: gaze plus offset.
+void eye(double &x, double &y)
+{
+    gaze(g.clock, x, y);
+    x += g.offset[0];
+    y += g.offset[1];
+}
+
+// --- The cursor: a figure of eight, 6 by 3 degrees, once every 5 s -------
+
+void cursor(double &x, double &y)
+{
+    const int64_t period = 5 * kSampleRate;
+    const double turn = static_cast<double>(g.clock % period) / static_cast<double>(period);
+    x = 6.0 * std::sin(2.0 * kPi * turn);
+    y = 3.0 * std::sin(4.0 * kPi * turn);
+}
+
+// --- Analog channels 3 ... nChans ---------------------------------------
+
+// Channel k (1-based, k >= 3) at sample time t: a level of 0.1 * (k - 2) V
+// plus a sine of amplitude 0.5, 1, 1.5 or 2 V (cycling with k) that makes
+// exactly 5 * (k - 2) cycles per block of 1024 samples (4.8828125 Hz per
+// step). Every block holds whole cycles, so its mean is the level itself.
+double signal(int64_t k, int64_t t)
+{
+    const int64_t cycles = 5 * (k - 2);
+    const int64_t phase = ((cycles % kBlock) * (t % kBlock)) % kBlock;  // exact, in 1/1024 turns
+    const double amplitude = 0.5 * static_cast<double>(1 + (k - 3) % 4);
+    return 0.1 * static_cast<double>(k - 2) +
+           amplitude * std::sin(2.0 * kPi * static_cast<double>(phase) / kBlock);
+}
+
+// --- Helpers -------------------------------------------------------------
+
+// Float from double without undefined behaviour past the float range.
+float to_float(double v)
+{
+    if (v > FLT_MAX)
+        return INFINITY;
+    if (v < -FLT_MAX)
+        return -INFINITY;
+    return static_cast<float>(v);
+}
+
+// Writes base + i into area[i] when the fill pattern is on.
+bool pattern(double *area, int64_t count)
+{
+    double base;
+    if (!kivsim::fill_pattern(base))
+        return false;
+    if (area)
+        for (int64_t i = 0; i < count; ++i)
+            area[i] = base + static_cast<double>(i);
+    return true;
+}
+
+void write_pair(double *area, double x, double y)
+{
+    if (pattern(area, 2) || !area)
+        return;
+    area[0] = x;
+    area[1] = y;
+}
+
+void output_log(const char *text)
+{
+    std::snprintf(g.log[g.logNext], sizeof g.log[0], "%s", text);
+    g.logNext = (g.logNext + 1) % kOutputLogKept;
+    if (g.logSize < kOutputLogKept)
+        ++g.logSize;
+}
+
+int32_t result_or_override(int32_t simulated)
+{
+    int32_t forced;
+    return kivsim::take_next_result(forced) ? forced : simulated;
+}
+
+OffsetRecord offset_record()
+{
+    double x, y;
+    eye(x, y);
+    OffsetRecord record = {{to_float(g.offset[0]), to_float(g.offset[1]), to_float(x), to_float(y)}};
+    OffsetRecord forced;
+    return kivsim::take_next_record(forced) ? forced : record;
+}
+
+// Is (x, y) inside window w? Sizes are scaled; a window whose scaled
+// half-width or half-height is not positive contains nothing.
+bool inside(const Window &w, double x, double y)
+{
+    const double hw = static_cast<double>(w.halfw) * g.scalex;
+    const double hh = static_cast<double>(w.halfh) * g.scaley;
+    if (!(hw > 0 && hh > 0))
+        return false;
+    const double dx = (x - w.cx) / hw;
+    const double dy = (y - w.cy) / hh;
+    if (g.shape == 1)
+        return dx * dx + dy * dy <= 1.0;
+    return std::fabs(dx) <= 1.0 && std::fabs(dy) <= 1.0;
+}
+
+}  // namespace
+
+void kivsim::board_power_on()
+{
+    g = Board();
+    nChans = 0;
+    for (double &s : Status)
+        s = 0;
+    Usemouse = 0;
+}
+
+// --- The eighteen operations ---------------------------------------------
+
+int Kiv_Init(int32_t board, int32_t channels)
+{
+    kivsim::note("Kiv_Init(%d, %d)", static_cast<int>(board), static_cast<int>(channels));
+    g.board = board;
+    g.clock = 0;
+    g.offset[0] = g.offset[1] = 0;
+    g.levelChannels = 0;
+    reseed();
+    if (channels < kMinChannels || channels > kMaxChannels) {
+        g.open = false;
+        nChans = 0;
+        return -1;
+    }
+    g.open = true;
+    nChans = channels;
+    return 0;
+}
+
+int32_t Kiv_Clear(void)
+{
+    kivsim::note("Kiv_Clear()");
+    const int32_t simulated = g.open ? 0 : -1;
+    g.open = false;
+    nChans = 0;
+    return result_or_override(simulated);
+}
+
+int Reset_Status(int32_t value)
+{
+    kivsim::note("Reset_Status(%d)", static_cast<int>(value));
+    for (double &s : Status)
+        s = 0;
+    g.inside = 0;
+    g.enteredAt = 0;
+    g.checks = 0;
+    return 0;
+}
+
+int Check(int64_t value)
+{
+    kivsim::note("Check(%" PRId64 ")", value);
+    double x, y;
+    if (Usemouse)
+        cursor(x, y);
+    else
+        eye(x, y);
+    const double t = static_cast<double>(value);
+    int found = 0;
+    for (int i = 0; i < g.windowCount && !found; ++i)
+        if (inside(g.windows[i], x, y))
+            found = i + 1;
+    if (found != g.inside)
+        g.enteredAt = t;
+    g.inside = found;
+    g.checks += 1;
+    Status[0] = found;
+    Status[1] = found ? g.windows[found - 1].code : 0;
+    Status[2] = found ? t - g.enteredAt : 0;
+    Status[3] = x;
+    Status[4] = y;
+    Status[5] = t;
+    Status[6] = g.checks;
+    return found;
+}
+
+int get_Rawtrace(double *area)
+{
+    kivsim::note("get_Rawtrace(area)");
+    const int32_t channels = nChans;
+    const int64_t count = channels > 0 ? kBlock * channels : 0;
+    const int64_t start = g.clock;
+    g.clock += kBlock;
+    if (count == 0 || pattern(area, count) || !area)
+        return 0;
+    for (int64_t s = 0; s < kBlock; ++s) {  // channels 1 and 2: the raw gaze
+        double x, y;
+        gaze(start + s, x, y);
+        area[s] = x;
+        if (channels > 1)
+            area[kBlock + s] = y;
+    }
+    for (int64_t k = 3; k <= channels; ++k) {
+        double *column = area + (k - 1) * kBlock;
+        double sum = 0;
+        for (int64_t s = 0; s < kBlock; ++s) {
+            column[s] = signal(k, start + s) + (g.noise ? kNoiseSd * gaussian() : 0.0);
+            sum += column[s];
+        }
+        if (k <= kMaxChannels)
+            g.levels[k - 1] = sum / kBlock;
+    }
+    g.levelChannels = channels < kMaxChannels ? channels : kMaxChannels;
+    return 0;
+}
+
+int get_Level(double *area)
+{
+    kivsim::note("get_Level(area)");
+    const int64_t count = static_cast<int64_t>(nChans) - 2;
+    if (count <= 0 || pattern(area, count) || !area)
+        return 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t channel = i + 2;  // 0-based
+        area[i] = channel < g.levelChannels ? g.levels[channel] : 0.0;
+    }
+    return 0;
+}
+
+int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
+{
+    kivsim::note_windows(count, windows, shape, scalex, scaley);
+    g.shape = shape;
+    g.scalex = scalex;
+    g.scaley = scaley;
+    g.windowCount = 0;
+    g.inside = 0;
+    if (count <= 0 || !windows) {
+        kivsim::keep_windows(nullptr, 0);
+        return 0;
+    }
+    const int kept = count < kWindowsKept ? count : kWindowsKept;
+    for (int i = 0; i < kept; ++i) {
+        const float *w = windows + 5 * i;
+        g.windows[i] = Window{w[0], w[1], w[2], w[3], w[4]};
+    }
+    g.windowCount = kept;
+    kivsim::keep_windows(windows, static_cast<size_t>(5 * kept));
+    return 0;
+}
+
+int set_Noise(bool on)
+{
+    kivsim::note("set_Noise(%s)", on ? "true" : "false");
+    g.noise = on;
+    return 0;
+}
+
+double *get_Noise(void)
+{
+    kivsim::note("get_Noise()");
+    g.noisePair[0] = g.noise ? 1.0 : 0.0;
+    g.noisePair[1] = kNoiseSd;
+    switch (kivsim::take_next_noise(g.noisePair)) {
+    case kivsim::NoiseOverride::missing:
+        return nullptr;
+    case kivsim::NoiseOverride::pair:
+    case kivsim::NoiseOverride::none:
+        break;
+    }
+    return g.noisePair;
+}
+
+OffsetRecord ShiftOffset(float a, float b)
+{
+    kivsim::note("ShiftOffset(%s, %s)", kivsim::real(a).text, kivsim::real(b).text);
+    g.offset[0] += a;
+    g.offset[1] += b;
+    return offset_record();
+}
+
+OffsetRecord SetZero(void)
+{
+    kivsim::note("SetZero()");
+    double x, y;
+    gaze(g.clock, x, y);
+    g.offset[0] = -x;
+    g.offset[1] = -y;
+    return offset_record();
+}
+
+int Use_Mouse(int64_t mode, double *area)
+{
+    kivsim::note("Use_Mouse(%" PRId64 ", area)", mode);
+    Usemouse = mode != 0 ? 1 : 0;
+    double x, y;
+    cursor(x, y);
+    write_pair(area, x, y);
+    return 0;
+}
+
+int get_Cursor_Pos(double *area)
+{
+    kivsim::note("get_Cursor_Pos(area)");
+    g.clock += kPositionStep;
+    double x, y;
+    cursor(x, y);
+    write_pair(area, x, y);
+    return 0;
+}
+
+int get_Eye(double *area)
+{
+    kivsim::note("get_Eye(area)");
+    g.clock += kPositionStep;
+    double x, y;
+    eye(x, y);
+    write_pair(area, x, y);
+    return 0;
+}
+
+int32_t DO_Word(uint16_t word)
+{
+    kivsim::note("DO_Word(%u)", static_cast<unsigned>(word));
+    g.word = word;
+    char text[64];
+    std::snprintf(text, sizeof text, "word 0x%04x", static_cast<unsigned>(word));
+    output_log(text);
+    return result_or_override(0);
+}
+
+int32_t DO_Bit(int32_t bit, uint16_t value)
+{
+    kivsim::note("DO_Bit(%d, %u)", static_cast<int>(bit), static_cast<unsigned>(value));
+    char text[64];
+    int32_t simulated = 0;
+    if (bit < 0 || bit > 15) {
+        std::snprintf(text, sizeof text, "refused bit %d", static_cast<int>(bit));
+        simulated = -1;
+    } else {
+        const uint16_t mask = static_cast<uint16_t>(1u << bit);
+        g.word = static_cast<uint16_t>(value ? (g.word | mask) : (g.word & ~mask));
+        std::snprintf(text, sizeof text, "bit %d = %d, word 0x%04x", static_cast<int>(bit), value ? 1 : 0,
+                      static_cast<unsigned>(g.word));
+    }
+    output_log(text);
+    return result_or_override(simulated);
+}
+
+int Pulse(uint16_t a, int64_t b)
+{
+    kivsim::note("Pulse(%u, %" PRId64 ")", static_cast<unsigned>(a), b);
+    char text[64];
+    if (a > 15 || b < 0) {
+        std::snprintf(text, sizeof text, "refused pulse %u, %" PRId64, static_cast<unsigned>(a), b);
+        output_log(text);
+        return -1;
+    }
+    std::snprintf(text, sizeof text, "pulse bit %u for %" PRId64 " ms", static_cast<unsigned>(a), b);
+    output_log(text);
+    return 0;
+}
+
+int32_t Anaout(float value)
+{
+    kivsim::note("Anaout(%s)", kivsim::real(value).text);
+    char text[64];
+    int32_t simulated = 0;
+    if (!(std::fabs(value) <= kAnalogLimit)) {  // NaN is refused too
+        std::snprintf(text, sizeof text, "refused analog %s V", kivsim::real(value).text);
+        simulated = -1;
+    } else {
+        g.analog = value;
+        std::snprintf(text, sizeof text, "analog %s V", kivsim::real(value).text);
+    }
+    output_log(text);
+    return result_or_override(simulated);
+}
+
+// --- The board's output state, for tests ---------------------------------
+
+uint16_t KivSim_OutputWord(void) { return g.word; }
+
+float KivSim_AnalogOutput(void) { return g.analog; }
+
+size_t KivSim_OutputLogSize(void) { return static_cast<size_t>(g.logSize); }
+
+const char *KivSim_OutputLogEntry(size_t index)
+{
+    if (index >= static_cast<size_t>(g.logSize))
+        return nullptr;
+    const int oldest = (g.logNext - g.logSize + kOutputLogKept) % kOutputLogKept;
+    return g.log[(oldest + static_cast<int>(index)) % kOutputLogKept];
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks every built MEX file as a loader sees it: it exports mexFunction
+# alone, needs KivControl (and, in the MATLAB flavour, libmx and libmex) by
+# name, finds them beside itself, and imports from KivControl exactly the
+# operations and variables its gateway uses.
+# Usage: check_deliverables.sh MATLAB_DIR [OCTAVE_DIR]
+set -u
+matlab_dir=$1
+octave_dir=${2:-}
+
+declare -A uses=(
+  [kivinit]="Kiv_Init" [kivclose]="Kiv_Clear" [kivreset]="Reset_Status" [kivrun]="Check"
+  [QMStat]="Status" [kivgettrace]="get_Rawtrace nChans" [kivgetlevel]="get_Level nChans"
+  [kivgetposition]="Usemouse get_Cursor_Pos get_Eye" [kivgetcursorpos]="get_Cursor_Pos"
+  [kivusemouse]="Use_Mouse" [kivoffset]="ShiftOffset" [kivzero]="SetZero"
+  [kivsetwindow]="Set_Window" [kivsetnoise]="set_Noise" [kivgetnoise]="get_Noise"
+  [kivword]="DO_Word" [kivbit]="DO_Bit" [kivpulse]="Pulse" [kivanalogout]="Anaout"
+)
+
+passed=0
+failed=0
+fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+
+sorted() { tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
+
+library_exports=$(nm -D --defined-only "$matlab_dir/libKivControl.so" | awk '{print $3}' | sort -u)
+[ "$(readelf -d "$matlab_dir/libKivControl.so" | grep -o 'Library soname: \[[^]]*\]')" = "Library soname: [libKivControl.so]" ] \
+  || fail libKivControl.so "SONAME is not libKivControl.so"
+
+check() {  # file gateway flavour
+  local file=$1 name=$2 flavour=$3 problems=0
+  [ -f "$file" ] || { fail "$file" "missing"; return; }
+  local exported
+  exported=$(nm -D --defined-only "$file" | awk '{print $3}' | sort -u | tr '\n' ' ')
+  [ "$exported" = "mexFunction " ] || { fail "$file" "exports '$exported'"; problems=1; }
+  local needed
+  needed=$(readelf -d "$file" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u | tr '\n' ' ')
+  local want="libKivControl.so"
+  [ "$flavour" = matlab ] && want="libKivControl.so libmex.so libmx.so"
+  for lib in $want; do
+    [[ " $needed" == *" $lib "* ]] || { fail "$file" "does not need $lib (needs: $needed)"; problems=1; }
+  done
+  if [ "$flavour" = octave ]; then
+    [[ "$needed" != *libmx* && "$needed" != *libmex* ]] || { fail "$file" "needs MATLAB's libraries"; problems=1; }
+  fi
+  readelf -d "$file" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || { fail "$file" "has no RUNPATH \$ORIGIN"; problems=1; }
+  local imported
+  imported=$(comm -12 <(nm -D --undefined-only "$file" | awk '{print $2}' | sed 's/@.*//' | sort -u) \
+                      <(echo "$library_exports") | tr '\n' ' ')
+  local expected
+  expected=$(echo "${uses[$name]}" | sorted)
+  [ "$(echo "$imported" | sorted)" = "$expected" ] \
+    || { fail "$file" "imports '$imported' from KivControl, expected '$expected'"; problems=1; }
+  [ $problems -eq 0 ] && passed=$((passed + 1))
+}
+
+suffix=.mexa64
+for name in "${!uses[@]}"; do
+  check "$matlab_dir/$name$suffix" "$name" matlab
+  [ -n "$octave_dir" ] && check "$octave_dir/$name.mex" "$name" octave
+done
+echo "deliverables: $passed passed, $failed failed"
+[ $failed -eq 0 ]

@@ -1,0 +1,306 @@
+// The stand-in MATLAB host: what MATLAB's functions give for each kind of
+// array, exact-size data areas, and how a call ends on success and on a
+// MATLAB error. The MEX functions here are plain functions handed to
+// host::call; they hold nothing with a destructor, since an error jumps
+// past them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "mexhost.h"
+
+namespace {
+
+// Frees whatever a test made, even when an assertion ends it early.
+struct Arrays {
+    std::vector<mxArray *> held;
+    mxArray *operator()(mxArray *array)
+    {
+        held.push_back(array);
+        return array;
+    }
+    ~Arrays()
+    {
+        for (mxArray *array : held)
+            host::destroy(array);
+    }
+};
+
+void destroy_outputs(const host::Result &result)
+{
+    for (mxArray *array : result.outputs)
+        host::destroy(array);
+}
+
+TEST(HostArrays, ScalarReadGivesFirstElementOfEveryClass)
+{
+    struct Case {
+        host::Class type;
+        std::vector<double> values;
+        double scalar;
+        bool is_double;
+    };
+    const Case cases[] = {
+        {host::Class::Double, {2.5, 7}, 2.5, true},
+        {host::Class::Double, {-0.0}, -0.0, true},
+        {host::Class::Single, {0.1, 7}, static_cast<double>(0.1f), false},
+        {host::Class::Int32, {2.5, 7}, 3, false},            // rounds as MATLAB's int32()
+        {host::Class::Int32, {-3e10}, -2147483648.0, false},  // saturates
+        {host::Class::Int32, {NAN}, 0, false},
+        {host::Class::Char, {65, 66}, 65, false},
+        {host::Class::Logical, {7, 0}, 1, false},
+        {host::Class::Logical, {0, 1}, 0, false},
+        {host::Class::Cell, {4, 5}, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Arrays arrays;
+        const mxArray *array = arrays(host::make_class(c.type, 1, static_cast<int>(c.values.size()), c.values));
+        EXPECT_EQ(mxGetScalar(array), c.scalar);
+        EXPECT_EQ(std::signbit(mxGetScalar(array)), std::signbit(c.scalar));
+        EXPECT_EQ(mxIsDouble(array), c.is_double);
+        EXPECT_FALSE(mxIsSparse(array));
+        EXPECT_EQ(mxGetNumberOfElements(array), c.values.size());
+        EXPECT_EQ(mxGetPr(array) == nullptr, c.type == host::Class::Cell);
+    }
+}
+
+TEST(HostArrays, EmptyArraysHaveNoDataAndReadAsZero)
+{
+    Arrays arrays;
+    for (const auto &[rows, columns] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{4, 0}}) {
+        const mxArray *array = arrays(host::make_double(rows, columns, {}));
+        EXPECT_EQ(mxGetPr(array), nullptr);
+        EXPECT_EQ(mxGetScalar(array), 0.0);
+        EXPECT_EQ(mxGetNumberOfElements(array), 0u);
+        EXPECT_EQ(host::rows(array), rows);
+        EXPECT_EQ(host::columns(array), columns);
+    }
+}
+
+TEST(HostArrays, ComplexAndFullDoublesAreTold)
+{
+    Arrays arrays;
+    const mxArray *complex = arrays(host::make_complex(1, 2, {3, 4}, {5, 6}));
+    EXPECT_TRUE(mxIsDouble(complex));
+    EXPECT_FALSE(host::is_real_double(complex));
+    EXPECT_EQ(mxGetScalar(complex), 3.0);
+    EXPECT_EQ(host::values(complex), (std::vector<double>{3, 4}));
+    EXPECT_TRUE(host::is_real_double(arrays(host::make_scalar(1))));
+    EXPECT_FALSE(host::is_real_double(arrays(host::make_class(host::Class::Single, 1, 1, {1}))));
+}
+
+TEST(HostArrays, SparseStoresOnlyNonzerosInColumnOrder)
+{
+    Arrays arrays;
+    // (1,0)=2 and (0,2)=3+4 summed, (2,1)=0 not stored.
+    const mxArray *sparse = arrays(host::make_sparse(3, 3, {0, 1, 2, 0}, {2, 0, 1, 2}, {3, 2, 0, 4}));
+    EXPECT_TRUE(mxIsSparse(sparse));
+    EXPECT_TRUE(mxIsDouble(sparse));
+    EXPECT_FALSE(host::is_real_double(sparse));
+    EXPECT_EQ(mxGetNumberOfElements(sparse), 9u);
+    EXPECT_EQ(mxGetScalar(sparse), 0.0);  // (0,0) is not stored: the first stored value is not it
+    EXPECT_EQ(mxGetPr(sparse)[0], 2.0);
+    EXPECT_EQ(mxGetPr(sparse)[1], 7.0);
+    EXPECT_EQ(host::values(sparse), (std::vector<double>{0, 2, 0, 0, 0, 0, 7, 0, 0}));
+
+    EXPECT_EQ(mxGetScalar(arrays(host::make_sparse(2, 2, {1, 0}, {1, 0}, {5, -6}))), -6.0);
+    const mxArray *none = arrays(host::make_sparse(2, 2, {0}, {0}, {0}));
+    EXPECT_EQ(mxGetScalar(none), 0.0);
+    EXPECT_EQ(mxGetPr(none), nullptr);
+}
+
+TEST(HostArrays, BadConstructionIsRefused)
+{
+    EXPECT_THROW(host::make_double(2, 2, {1, 2, 3}), std::invalid_argument);
+    EXPECT_THROW(host::make_double(-1, 0, {}), std::invalid_argument);
+    EXPECT_THROW(host::make_complex(1, 2, {1, 2}, {1}), std::invalid_argument);
+    EXPECT_THROW(host::make_sparse(2, 2, {2}, {0}, {1}), std::invalid_argument);
+    EXPECT_THROW(host::make_sparse(2, 2, {0, 1}, {0}, {1, 1}), std::invalid_argument);
+    EXPECT_THROW(host::make_class(host::Class::Double, 1 << 14, 1 << 14, {}), std::bad_alloc);
+    EXPECT_THROW(host::values(Arrays{}(host::make_class(host::Class::Cell, 1, 1, {1}))), std::invalid_argument);
+}
+
+TEST(HostCounts, ReadsAndLiveArraysAreCounted)
+{
+    const uint64_t alive = host::counts().arrays_alive;
+    host::reset_counts();
+    Arrays arrays;
+    const mxArray *array = arrays(host::make_double(2, 1, {1, 2}));
+    mxGetScalar(array);
+    mxGetScalar(array);
+    mxGetPr(array);
+    mxGetNumberOfElements(array);
+    mxIsDouble(array);
+    mxIsSparse(array);
+    host::Counts now = host::counts();
+    EXPECT_EQ(now.scalar_reads, 2u);
+    EXPECT_EQ(now.data_reads, 1u);
+    EXPECT_EQ(now.size_reads, 3u);
+    EXPECT_EQ(now.arrays_made, 0u);  // made by the test, not through mxCreateDoubleMatrix_700
+    EXPECT_EQ(now.arrays_alive, alive + 1);
+    host::reset_counts();
+    now = host::counts();
+    EXPECT_EQ(now.scalar_reads + now.data_reads + now.size_reads, 0u);
+    EXPECT_EQ(now.arrays_alive, alive + 1);  // what is alive is not reset
+}
+
+// ---- Calls ----
+
+// Makes a 2 x 3 output holding the input count, and a temporary it drops.
+void make_output(int, mxArray *plhs[], int nrhs, const mxArray *[])
+{
+    mxCreateDoubleMatrix_700(1, 1, mxREAL);
+    plhs[0] = mxCreateDoubleMatrix_700(2, 3, mxREAL);
+    mxGetPr(plhs[0])[5] = nrhs;
+}
+
+void fail_after_making(int, mxArray *plhs[], int, const mxArray *[])
+{
+    plhs[0] = mxCreateDoubleMatrix_700(1, 1, mxREAL);
+    mxCreateDoubleMatrix_700(4, 4, mxCOMPLEX);
+    mexErrMsgTxt("Two inputs required.");
+    plhs[0] = nullptr;  // never reached
+}
+
+void fail_with_identifier(int, mxArray *[], int nrhs, const mxArray *prhs[])
+{
+    mexErrMsgIdAndTxt("kiv:test:bad", "input %d of %s is %g", nrhs, "probe", mxGetScalar(prhs[0]));
+}
+
+void negative_rows(int, mxArray *plhs[], int, const mxArray *[])
+{
+    plhs[0] = mxCreateDoubleMatrix_700(-1, 3, mxREAL);
+}
+
+void store_in_each_slot(int nlhs, mxArray *plhs[], int, const mxArray *[])
+{
+    for (int i = 0; i < nlhs; ++i)
+        plhs[i] = mxCreateDoubleMatrix_700(1, 1, mxREAL);
+}
+
+TEST(HostCall, SuccessKeepsTheOutputSlotAndFreesTheRest)
+{
+    const uint64_t alive = host::counts().arrays_alive;
+    host::reset_counts();
+    Arrays arrays;
+    const mxArray *input = arrays(host::make_scalar(1));
+    const host::Result result = host::call(make_output, 0, {input, input});
+    EXPECT_FALSE(result.failed);
+    ASSERT_EQ(result.outputs.size(), 1u);  // one slot even when none is requested
+    ASSERT_NE(result.outputs[0], nullptr);
+    EXPECT_TRUE(host::is_real_double(result.outputs[0]));
+    EXPECT_EQ(host::values(result.outputs[0]), (std::vector<double>{0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(host::counts().arrays_made, 2u);
+    EXPECT_EQ(host::counts().arrays_alive, alive + 2);  // the input and the output
+    destroy_outputs(result);
+    EXPECT_EQ(host::counts().arrays_alive, alive + 1);
+}
+
+TEST(HostCall, SlotsAreAsManyAsRequested)
+{
+    const host::Result result = host::call(store_in_each_slot, 3, {});
+    ASSERT_EQ(result.outputs.size(), 3u);
+    for (mxArray *output : result.outputs)
+        EXPECT_NE(output, nullptr);
+    destroy_outputs(result);
+}
+
+TEST(HostCall, ErrorsEndTheCallAndFreeWhatItMade)
+{
+    Arrays arrays;
+    const mxArray *input = arrays(host::make_class(host::Class::Int32, 1, 1, {-4}));
+    const uint64_t alive = host::counts().arrays_alive;
+    struct Case {
+        host::MexFunction function;
+        const char *identifier;
+        const char *message;
+    };
+    const Case cases[] = {
+        {fail_after_making, "", "Two inputs required."},
+        {fail_with_identifier, "kiv:test:bad", "input 1 of probe is -4"},
+        {negative_rows, "host:negativeDimension", "mxCreateDoubleMatrix_700: negative dimension (-1 x 3)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const host::Result result = host::call(c.function, 1, {input});
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.identifier, c.identifier);
+        EXPECT_EQ(result.message, c.message);
+        ASSERT_EQ(result.outputs.size(), 1u);
+        EXPECT_EQ(result.outputs[0], nullptr);
+        EXPECT_EQ(host::counts().arrays_alive, alive);
+    }
+    // The host is whole again: the next call runs normally.
+    const host::Result next = host::call(make_output, 1, {});
+    EXPECT_FALSE(next.failed);
+    destroy_outputs(next);
+}
+
+TEST(HostCall, OversizedOutputFailsAsOutOfMemory)
+{
+    const host::Result result = host::call(
+        [](int, mxArray *plhs[], int, const mxArray *[]) { plhs[0] = mxCreateDoubleMatrix_700(1 << 20, 1 << 20, mxREAL); },
+        1, {});
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.identifier, "host:outOfMemory");
+}
+
+TEST(HostModule, LoadingFailsWithAMessage)
+{
+    try {
+        host::Module missing("/nonexistent/kivnothing.mexa64");
+        ADD_FAILURE() << "loaded a file that does not exist";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/kivnothing.mexa64"), std::string::npos);
+    }
+    // libmx is a shared library, but no MEX file.
+    try {
+        host::Module no_entry(KIV_TEST_LIBMX);
+        ADD_FAILURE() << "found a mexFunction in libmx";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("mexFunction"), std::string::npos);
+    }
+}
+
+// ---- Faults the host must make loud ----
+
+using HostDeathTest = ::testing::Test;
+
+TEST_F(HostDeathTest, ErrorOutsideACallAborts)
+{
+    EXPECT_DEATH(mexErrMsgTxt("stray"), "outside a host call.*stray");
+}
+
+TEST_F(HostDeathTest, UnknownArraysAreRefused)
+{
+    mxArray *array = host::make_scalar(1);
+    host::destroy(array);
+    EXPECT_DEATH(host::destroy(array), "destroyed twice");
+    EXPECT_DEATH(mxGetScalar(array), "mxGetScalar: not an array the host holds");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Each data area and the slot arrays are exact heap blocks: a gateway that
+// reads an int32 as a double, or writes past its slots, is caught.
+TEST_F(HostDeathTest, ReadsPastExactAreasAreCaught)
+{
+    mxArray *int32 = host::make_class(host::Class::Int32, 1, 1, {1});
+    EXPECT_DEATH(
+        {
+            volatile double value = mxGetPr(int32)[0];
+            (void)value;
+        },
+        "heap-buffer-overflow");
+    host::destroy(int32);
+    EXPECT_DEATH(host::call([](int, mxArray *plhs[], int, const mxArray *[]) { plhs[1] = nullptr; }, 0, {}),
+                 "heap-buffer-overflow");
+    EXPECT_DEATH(host::call([](int, mxArray *[], int, const mxArray *prhs[]) { mxGetScalar(prhs[0]); }, 0, {}),
+                 "heap-buffer-overflow");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,223 @@
+// kivsetwindow, kivsetnoise and kivgetnoise in the stand-in host.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "gateway_fixture.h"
+
+namespace {
+
+using test::Gateways;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+std::vector<double> one_to(int n)
+{
+    std::vector<double> values;
+    for (int i = 1; i <= n; ++i)
+        values.push_back(i);
+    return values;
+}
+
+class Windows : public Gateways {
+protected:
+    std::unique_ptr<test::Outcome> set_window(double count, const mxArray *winmatrix, double shape = 0,
+                                              double scalex = 1, double scaley = 1, int nlhs = 0)
+    {
+        auto c = test::scalar(count), s = test::scalar(shape), x = test::scalar(scalex), y = test::scalar(scaley);
+        return call("kivsetwindow", nlhs, {c.get(), winmatrix, s.get(), x.get(), y.get()});
+    }
+
+    static std::vector<float> received()
+    {
+        std::vector<float> windows(1024);
+        windows.resize(KivSim_LastWindows(windows.data(), windows.size()));
+        return windows;
+    }
+};
+
+TEST_F(Windows, ColumnsOfFiveReachTheLibraryInStorageOrder)
+{
+    auto winmatrix = test::own(host::make_double(5, 2, one_to(10)));
+    auto outcome = set_window(2, winmatrix.get(), 1, 0.1, 2, 1);
+    ASSERT_FALSE(outcome->failed()) << outcome->message();
+    EXPECT_EQ(outcome->output(), nullptr);
+    EXPECT_EQ(journal(), calls({"Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 1, 0.100000001, 2)"}));
+    EXPECT_EQ(received(), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(host::counts().arrays_made, 0u);
+}
+
+TEST_F(Windows, ARowMajorLookingMatrixIsStillReadInStorageOrder)
+{
+    // Rows 1 ... 5 and 6 ... 10, stored column by column.
+    auto winmatrix = test::own(host::make_double(2, 5, {1, 6, 2, 7, 3, 8, 4, 9, 5, 10}));
+    auto outcome = set_window(2, winmatrix.get());
+    EXPECT_EQ(received(), (std::vector<float>{1, 6, 2, 7, 3, 8, 4, 9, 5, 10}));
+}
+
+TEST_F(Windows, OnlyTheFirst5TimesNumwindowsElementsAreRead)
+{
+    auto winmatrix = test::own(host::make_double(5, 3, one_to(15)));
+    auto two = set_window(2, winmatrix.get());
+    EXPECT_EQ(received().size(), 10u);
+    auto truncated = set_window(2.9, winmatrix.get());
+    EXPECT_EQ(received().size(), 10u);
+    EXPECT_EQ(journal(), calls({"Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 0, 1, 1)",
+                                "Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 0, 1, 1)"}));
+}
+
+TEST_F(Windows, NoWindowsPassAnEmptyBufferAndReadNoElement)
+{
+    auto empty = test::own(host::make_double(0, 0, {}));
+    auto zero = set_window(0, empty.get());
+    auto truncated = set_window(-0.5, empty.get());
+    EXPECT_FALSE(zero->failed()) << zero->message();
+    EXPECT_FALSE(truncated->failed()) << truncated->message();
+    EXPECT_EQ(journal(), calls({"Set_Window(0, [], 0, 1, 1)", "Set_Window(0, [], 0, 1, 1)"}));
+}
+
+TEST_F(Windows, ShapeAndScalesAndElementsAreConverted)
+{
+    auto winmatrix = test::own(host::make_double(5, 1, {1e39, nan, -1e39, 0.1, 16777217}));
+    const struct {
+        double shape;
+        const char *expected;
+    } cases[] = {
+        {3.7, "Set_Window(1, [Inf NaN -Inf 0.100000001 16777216], 3, 0.100000001, Inf)"},
+        {65536, "Set_Window(1, [Inf NaN -Inf 0.100000001 16777216], 0, 0.100000001, Inf)"},
+        {-1, "Set_Window(1, [Inf NaN -Inf 0.100000001 16777216], 65535, 0.100000001, Inf)"},
+    };
+    for (const auto &c : cases) {
+        KivSim_Reset();
+        auto outcome = set_window(1, winmatrix.get(), c.shape, 0.1, 1e39);
+        EXPECT_EQ(journal(), calls({c.expected}));
+    }
+}
+
+TEST_F(Windows, AComplexMatrixGivesItsRealPart)
+{
+    auto winmatrix = test::own(host::make_complex(5, 1, {1, 2, 3, 4, 5}, {9, 9, 9, 9, 9}));
+    auto outcome = set_window(1, winmatrix.get());
+    ASSERT_FALSE(outcome->failed()) << outcome->message();
+    EXPECT_EQ(received(), (std::vector<float>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Windows, UnsafeInputsAreRefusedBeforeAnythingIsAllocatedOrCalled)
+{
+    std::vector<test::Array> matrices;
+    matrices.push_back(test::own(host::make_double(5, 1, one_to(5))));                          // 0: five elements
+    matrices.push_back(test::own(host::make_double(3, 3, one_to(9))));                          // 1: nine elements
+    matrices.push_back(test::own(host::make_class(host::Class::Int32, 5, 2, one_to(10))));      // 2
+    matrices.push_back(test::own(host::make_class(host::Class::Single, 5, 2, one_to(10))));     // 3
+    matrices.push_back(test::own(host::make_class(host::Class::Char, 5, 2, one_to(10))));       // 4
+    matrices.push_back(test::own(host::make_class(host::Class::Logical, 5, 2, one_to(10))));    // 5
+    matrices.push_back(test::own(host::make_class(host::Class::Cell, 5, 2, one_to(10))));               // 6
+    matrices.push_back(test::own(host::make_sparse(5, 2, {0, 4}, {0, 1}, {1, 2})));             // 7
+    matrices.push_back(test::own(host::make_double(0, 0, {})));                                 // 8: empty
+    const struct {
+        double count;
+        int matrix;
+        const char *identifier;
+    } cases[] = {
+        {-1, 0, "kiv:kivsetwindow:badCount"},
+        {nan, 0, "kiv:kivsetwindow:badCount"},
+        {inf, 0, "kiv:kivsetwindow:badCount"},
+        {2147483648.0, 0, "kiv:kivsetwindow:badCount"},
+        {-2147483648.0, 8, "kiv:kivsetwindow:badCount"},
+        {2, 1, "kiv:kivsetwindow:tooFewElements"},
+        {2, 0, "kiv:kivsetwindow:tooFewElements"},
+        {1, 8, "kiv:kivsetwindow:tooFewElements"},
+        {2147483647, 0, "kiv:kivsetwindow:tooFewElements"},
+        {429496730, 1, "kiv:kivsetwindow:tooFewElements"},
+        {2, 2, "kiv:kivsetwindow:notDouble"},
+        {2, 3, "kiv:kivsetwindow:notDouble"},
+        {2, 4, "kiv:kivsetwindow:notDouble"},
+        {2, 5, "kiv:kivsetwindow:notDouble"},
+        {2, 6, "kiv:kivsetwindow:notDouble"},
+        {0, 6, "kiv:kivsetwindow:notDouble"},
+        {1, 7, "kiv:kivsetwindow:notDouble"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("Numwindows " + std::to_string(c.count) + ", matrix " + std::to_string(c.matrix));
+        KivSim_Reset();
+        host::reset_counts();
+        auto outcome = set_window(c.count, matrices[c.matrix].get());
+        EXPECT_TRUE(outcome->failed());
+        EXPECT_EQ(outcome->identifier(), c.identifier);
+        EXPECT_NE(outcome->message().find("kivsetwindow"), std::string::npos) << outcome->message();
+        EXPECT_EQ(KivSim_CallCount(), 0u);
+        EXPECT_EQ(host::counts().data_reads, 0u) << "winmatrix was read";
+    }
+}
+
+TEST_F(Windows, TheRefusalNamesTheInputAtFault)
+{
+    auto short_matrix = test::own(host::make_double(3, 3, one_to(9)));
+    auto outcome = set_window(2, short_matrix.get());
+    EXPECT_NE(outcome->message().find("winmatrix"), std::string::npos);
+    EXPECT_NE(outcome->message().find("9"), std::string::npos);
+    EXPECT_NE(outcome->message().find("10"), std::string::npos);
+    auto negative = set_window(-3, short_matrix.get());
+    EXPECT_NE(negative->message().find("Numwindows"), std::string::npos);
+}
+
+TEST_F(Gateways, KivsetnoisePassesFalseExactlyForZero)
+{
+    const struct {
+        double value;
+        const char *expected;
+    } cases[] = {
+        {0, "set_Noise(false)"}, {-0.0, "set_Noise(false)"}, {1, "set_Noise(true)"}, {0.5, "set_Noise(true)"},
+        {-3, "set_Noise(true)"}, {inf, "set_Noise(true)"}, {nan, "set_Noise(true)"}, {5e-324, "set_Noise(true)"},
+    };
+    for (const auto &c : cases) {
+        KivSim_Reset();
+        auto outcome = call("kivsetnoise", 1, {c.value});
+        EXPECT_FALSE(outcome->failed());
+        EXPECT_EQ(outcome->output(), nullptr);
+        EXPECT_EQ(journal(), calls({c.expected}));
+    }
+    auto matrix = test::own(host::make_double(1, 2, {0, 1}));
+    KivSim_Reset();
+    auto outcome = call("kivsetnoise", 0, {matrix.get()});
+    EXPECT_EQ(journal(), calls({"set_Noise(false)"}));
+}
+
+uint64_t bits_of(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST_F(Gateways, KivgetnoiseCopiesThePairBitForBit)
+{
+    double payload;
+    const uint64_t payload_bits = 0xfff800000000beefULL;
+    std::memcpy(&payload, &payload_bits, sizeof payload);
+    KivSim_SetNextNoise(-0.0, payload);
+    const auto inputs = test::assorted_inputs();
+    host::reset_counts();
+    auto outcome = call("kivgetnoise", 0, test::pointers(inputs));
+    ASSERT_FALSE(outcome->failed());
+    expect_inputs_unread();
+    EXPECT_EQ(host::rows(outcome->output()), 2);
+    EXPECT_EQ(host::columns(outcome->output()), 1);
+    const auto values = outcome->values();
+    EXPECT_EQ(bits_of(values.at(0)), bits_of(-0.0));
+    EXPECT_EQ(bits_of(values.at(1)), payload_bits);
+    EXPECT_EQ(journal(), calls({"get_Noise()"}));
+}
+
+TEST_F(Gateways, KivgetnoiseWithNoPairRaisesAnErrorAndKeepsNothing)
+{
+    KivSim_SetNextNoiseMissing();
+    auto outcome = call("kivgetnoise", 1, {});
+    EXPECT_TRUE(outcome->failed());
+    EXPECT_EQ(outcome->identifier(), "kiv:kivgetnoise:noPair");
+    EXPECT_EQ(outcome->output(), nullptr);
+    EXPECT_EQ(host::counts().arrays_alive, 0u);
+    EXPECT_EQ(journal(), calls({"get_Noise()"}));
+}
+
+}  // namespace
