@@ -38,4 +38,26 @@ function(kiv_add_gateway name source)
     # Octave serves the mx and mex functions itself when it loads the file.
   endif()
   set(KIV_GATEWAYS ${KIV_GATEWAYS} ${name} CACHE INTERNAL "")
+
+  # The comment-only help file goes beside the MEX file, so that
+  # `help <name>` works; calls still run the MEX file.
+  kiv_add_beside_gateways(${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
+  install(TARGETS ${name}_matlab LIBRARY DESTINATION matlab RUNTIME DESTINATION matlab)
+  if(KIV_BUILD_OCTAVE)
+    install(TARGETS ${name}_octave LIBRARY DESTINATION octave)
+  endif()
+endfunction()
+
+# Copies a file into each flavour's folder at configure time and installs it there.
+function(kiv_add_beside_gateways file)
+  if(NOT EXISTS ${file})  # TEMPORARY while the help files are written
+    return()
+  endif()
+  get_filename_component(file_name ${file} NAME)
+  configure_file(${file} ${KIV_MATLAB_DIR}/${file_name} COPYONLY)
+  install(FILES ${file} DESTINATION matlab)
+  if(KIV_BUILD_OCTAVE)
+    configure_file(${file} ${KIV_OCTAVE_DIR}/${file_name} COPYONLY)
+    install(FILES ${file} DESTINATION octave)
+  endif()
 endfunction()

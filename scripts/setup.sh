@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make binutils libgtest-dev   # build and unit tests
-  octave liboctave-dev gnuplot-nox       # the Octave host, its MEX header, figures
+  octave liboctave-dev                   # the Octave host and its MEX header
+  gnuplot-nox fonts-freefont-otf         # figures from octave-cli
 )
 
 missing=()

@@ -1,0 +1,160 @@
+function demo_trial (png_file)
+%DEMO_TRIAL One fixation trial on the acquisition board, with a log and a figure.
+%   DEMO_TRIAL runs a fixation trial: the subject fixates a central window,
+%   holds it for 300 ms, then makes a saccade into a target window to the
+%   right. It uses every kind of call the toolbox has and prints a short log.
+%   DEMO_TRIAL(PNG_FILE) also saves a figure (the eye path with the windows
+%   drawn, and one block of raw traces) as PNG_FILE when the host can draw.
+%
+%   With the simulated board the trial always runs the same way: the
+%   simulated gaze rests on the centre for 800 ms, then jumps to (8, 0).
+%   Run it from Octave or MATLAB with the MEX folder on the path, e.g.
+%     addpath build/octave; demo_trial ('demo_trial.png')
+%   or use scripts/demo.sh, which builds everything first.
+
+  if nargin < 1
+    png_file = '';
+  end
+
+  % Board: 6 channels (eye x, eye y and four analog inputs), no noise yet.
+  kivinit (0, 6);
+  kivsetnoise (0);
+  report ('board open, %d channels', 6);
+
+  % Windows, one per column: centre x, centre y, half-width, half-height, code.
+  windows = [0 0 2 2 10; 8 0 2 2 20]';
+  kivsetwindow (2, windows, 0, 1, 1);
+  report ('windows set: fixation at (0, 0), target at (8, 0), 4 x 4 deg');
+
+  % Eye, not mouse; zero the offset so the eye reads (0, 0) where it rests now.
+  kivusemouse (0);
+  record = kivzero ();
+  report ('offset zeroed: offset (%.2f, %.2f) deg, eye (%.2f, %.2f) deg', record + 0);
+  record = kivoffset (0.25, -0.25);
+  report ('offset shifted by (0.25, -0.25): eye now reads (%.2f, %.2f) deg', record(3:4));
+  record = kivoffset (-0.25, 0.25);
+
+  % Outputs: clear the word, raise the trial line, set the analog level.
+  kivword (0);
+  kivbit (0, 1);
+  kivanalogout (2.5);
+  report ('trial line (bit 0) up, analog out 2.5 V');
+
+  % Poll position and the run check every 10 ms until the trial ends.
+  kivreset (0);
+  eye_path = zeros (2, 0);
+  phase = 'acquire';
+  hold_ms = 300;
+  for t = 10:10:2000
+    eye_path(:, end + 1) = kivgetposition ();
+    kivrun (t);
+    in_window = QMStat (0);
+    time_in = QMStat (2);
+    switch phase
+      case 'acquire'
+        if in_window == 1
+          report ('t = %4d ms  fixation acquired at (%.2f, %.2f)', t, eye_path(:, end));
+          phase = 'hold';
+        end
+      case 'hold'
+        if in_window ~= 1
+          report ('t = %4d ms  fixation broken', t);
+          phase = 'abort';
+          break;
+        elseif time_in >= hold_ms
+          report ('t = %4d ms  fixation held %d ms: target on', t, time_in);
+          kivpulse (1, 10);
+          phase = 'saccade';
+        end
+      case 'saccade'
+        if in_window == 2
+          report ('t = %4d ms  saccade landed in the target at (%.2f, %.2f): reward', t, eye_path(:, end));
+          kivpulse (2, 50);
+          phase = 'done';
+          break;
+        end
+    end
+  end
+  status = QMStat ();
+  report ('status after the last check: window %d, code %d, %d ms in window, %d checks', ...
+          status([1 2 3 7]));
+
+  % One block of raw samples and the channel levels, with noise switched on.
+  kivsetnoise (1);
+  noise = kivgetnoise ();
+  trace = kivgettrace ();
+  levels = kivgetlevel ();
+  report ('noise on (switch %d, SD %.3f V); block of %d x %d samples; levels %s V', ...
+          noise(1), noise(2), size (trace, 1), size (trace, 2), mat2str (levels', 3));
+
+  % Back to rest and close.
+  kivbit (0, 0);
+  kivanalogout (0);
+  result = kivclose ();
+  report ('trial %s; board closed (result %d)', choose (strcmp (phase, 'done'), 'completed', 'aborted'), result);
+
+  if ~isempty (png_file)
+    save_figure (png_file, eye_path, windows, trace);
+  end
+end
+
+function report (template, varargin)
+  fprintf (['  ' template '\n'], varargin{:});
+end
+
+function chosen = choose (condition, yes, no)
+  if condition
+    chosen = yes;
+  else
+    chosen = no;
+  end
+end
+
+function save_figure (png_file, eye_path, windows, trace)
+  if exist ('OCTAVE_VERSION', 'builtin')
+    toolkits = available_graphics_toolkits ();
+    if ~any (strcmp (toolkits, 'gnuplot')) && ~any (strcmp (toolkits, 'qt'))
+      fprintf ('  no graphics toolkit: figure not saved\n');
+      return;
+    end
+    if any (strcmp (toolkits, 'gnuplot')) && isempty (getenv ('DISPLAY'))
+      warning ('off', 'Octave:gnuplot-graphics');
+      graphics_toolkit ('gnuplot');
+    end
+  end
+  figure_handle = figure ('visible', 'off', 'position', [100 100 1000 420]);
+  axes ('position', [0.07 0.16 0.36 0.70]);
+  plot (eye_path(1, :), eye_path(2, :), 'b.-');
+  hold on;
+  for w = 1:size (windows, 2)
+    x = windows(1, w); y = windows(2, w); hw = windows(3, w); hh = windows(4, w);
+    plot ([x-hw x+hw x+hw x-hw x-hw], [y-hh y-hh y+hh y+hh y-hh], 'r-', 'linewidth', 2);
+  end
+  axis ([-4 12 -6 6]);
+  xlabel ('x (deg)');
+  ylabel ('y (deg)');
+  title ('Eye path and windows');
+  axes ('position', [0.53 0.16 0.44 0.70]);
+  shown = 1:400;  % the first 400 ms of the block, one sample per ms
+  plot (shown - 1, trace(shown, 3:end));
+  xlabel ('time (ms)');
+  ylabel ('volts');
+  title ('Raw traces, channels 3 to 6 (first 400 ms of a block)');
+  % Printing warns about optional converters (Ghostscript) it does not need here.
+  previous = warning ('off', 'all');
+  options = png_options ();
+  print (figure_handle, png_file, options{:});
+  warning (previous);
+  close (figure_handle);
+  fprintf ('  figure saved to %s\n', png_file);
+end
+
+function options = png_options ()
+  % Octave's gnuplot toolkit writes PNG through gnuplot's own cairo
+  % terminal, which needs no Ghostscript, at the figure's size.
+  if exist ('OCTAVE_VERSION', 'builtin') && strcmp (graphics_toolkit (), 'gnuplot')
+    options = {'-dpngcairo'};
+  else
+    options = {'-dpng', '-r0'};
+  end
+end
