@@ -13,7 +13,13 @@ function(kiv_gateway_target target name source)
     BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
   target_link_libraries(${target} PRIVATE KivControl)
   if(WIN32)
-    target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,-Bstatic -lwinpthread -Wl,-Bdynamic)
+    # MinGW's C, C++ and thread runtimes are linked in (-static), so the file
+    # needs only KivControl.dll, libmx.dll, libmex.dll and Windows' own DLLs.
+    # Nothing is exported unless marked: mexFunction alone is. KivControl's
+    # variables must be reached through __declspec(dllimport): the linker
+    # may not patch data references at load time instead (auto-import).
+    target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
+    target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols -Wl,--disable-auto-import)
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,--enable-new-dtags)
@@ -50,9 +56,6 @@ endfunction()
 
 # Copies a file into each flavour's folder at configure time and installs it there.
 function(kiv_add_beside_gateways file)
-  if(NOT EXISTS ${file})  # TEMPORARY while the help files are written
-    return()
-  endif()
   get_filename_component(file_name ${file} NAME)
   configure_file(${file} ${KIV_MATLAB_DIR}/${file_name} COPYONLY)
   install(FILES ${file} DESTINATION matlab)

@@ -1,0 +1,29 @@
+%KIVGETLEVEL Read the levels of the channels past the eye.
+%
+%   levels = kivgetlevel
+%
+%   Returns one level for each channel past the first two (eye x and y)
+%   as an (nChans - 2) x 1 double, where nChans is the channel count the
+%   control library holds at this call. The library's get_Level writes
+%   the levels straight into the matrix returned. With 2 channels the
+%   result is 0 x 1. On the simulated board each level is the mean of
+%   its channel over the last block read by kivgettrace, in volts.
+%
+%   Inputs: any number, of any class, all ignored.
+%
+%   The matrix is made even when no output is asked for (it goes to ans).
+%   Not checked: the result of get_Level; a fault inside the library
+%   shows only in the values.
+%
+%   Errors:
+%     kiv:kivgetlevel:tooFewChannels when the library reports fewer than
+%     2 channels (the simulated board reports 0 while closed); get_Level
+%     is not called. For example:
+%     "The board reports nChans = 0; kivgetlevel needs 2 or more channels."
+%     A failure inside the call raises kiv:kivgetlevel:outOfMemory
+%     ("kivgetlevel ran out of memory.") or kiv:kivgetlevel:internal.
+%
+%   Example:
+%     kivgettrace; levels = kivgetlevel;
+%
+%   See also kivgettrace, kivinit, kivsetnoise.

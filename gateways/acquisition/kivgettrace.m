@@ -1,0 +1,30 @@
+%KIVGETTRACE Read one block of raw samples.
+%
+%   trace = kivgettrace
+%
+%   Returns the next block of raw samples as a 1024 x nChans double, one
+%   column per channel, where nChans is the channel count the control
+%   library holds at this call (set by kivinit). The library's
+%   get_Rawtrace writes the block straight into the matrix returned.
+%   With 0 channels (board not open) the result is 1024 x 0. On the
+%   simulated board one block is 1024 ms at 1000 Hz; columns 1 and 2 are
+%   the raw eye x and y in degrees, the others volts.
+%
+%   Inputs: any number, of any class, all ignored.
+%
+%   The matrix is made even when no output is asked for (it goes to ans).
+%   Not checked: the result of get_Rawtrace; a fault inside the library
+%   shows only in the values.
+%
+%   Errors:
+%     kiv:kivgettrace:negativeChannels when the library reports fewer
+%     than 0 channels; get_Rawtrace is not called. For example:
+%     "The board reports nChans = -1; kivgettrace needs 0 or more channels."
+%     A failure inside the call, such as a matrix too large to make,
+%     raises kiv:kivgettrace:outOfMemory ("kivgettrace ran out of
+%     memory.") or kiv:kivgettrace:internal ("kivgettrace failed: ...").
+%
+%   Example:
+%     trace = kivgettrace; plot(trace(:, 1:2));
+%
+%   See also kivgetlevel, kivinit, kivsetnoise, kivgetposition.

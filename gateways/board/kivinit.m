@@ -1,0 +1,28 @@
+%KIVINIT Open the acquisition board.
+%
+%   kivinit(board, channels)
+%
+%   Opens board number BOARD with CHANNELS input channels through the
+%   control library's Kiv_Init. Returns nothing.
+%
+%   board, channels  Each read as a scalar: of a matrix only the first
+%       element counts. Truncated toward zero; NaN and values outside the
+%       32-bit range become -2147483648 (2.9 gives 2, -0.5 gives 0).
+%
+%   Not checked: the values (negative, fractional and NaN ones reach the
+%   library as converted), whether the board is open already, and the
+%   result of Kiv_Init, which is not returned. The simulated board opens
+%   with 2 to 64 channels, else stays closed: a refusal shows only as 0
+%   columns from kivgettrace.
+%
+%   Errors:
+%     any input count but 2 (no identifier):
+%     "Two input arguments (Board, Numchannels), one output."
+%     kivinit returns nothing, whatever the message says about an output.
+%     A failure inside the call raises kiv:kivinit:outOfMemory
+%     ("kivinit ran out of memory.") or kiv:kivinit:internal.
+%
+%   Example:
+%     kivinit(0, 8);   % board 0, 8 channels
+%
+%   See also kivclose, kivgettrace, kivreset, QMStat.

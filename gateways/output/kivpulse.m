@@ -1,0 +1,28 @@
+%KIVPULSE Send a pulse on a digital output line.
+%
+%   kivpulse(line, width)
+%
+%   Passes LINE and WIDTH to the control library's Pulse. Returns
+%   nothing. The simulated board takes them as a pulse of WIDTH ms on
+%   output line LINE (0 ... 15) and leaves the word unchanged afterwards.
+%
+%   line  Read as a scalar: of a matrix only the first element counts.
+%       The low 16 bits of the value truncated toward zero, so -1 becomes
+%       65535 and 65536 becomes 0; NaN becomes 0.
+%   width  Read likewise. Whole, as a 64-bit integer: truncated toward
+%       zero; NaN and values beyond +-2^63 become -9223372036854775808.
+%       It is not cut to 32 bits: 2^32 + 0.5 is passed as 4294967296.
+%
+%   Not checked: the values, and the result of Pulse, which is not
+%   returned: a pulse that the library refuses goes unseen.
+%
+%   Errors:
+%     any input count but 2 (no identifier):
+%     "Two input arguments required."
+%     A failure inside the call raises kiv:kivpulse:outOfMemory
+%     ("kivpulse ran out of memory.") or kiv:kivpulse:internal.
+%
+%   Example:
+%     kivpulse(1, 10);   % 10 ms on line 1 (simulated board)
+%
+%   See also kivbit, kivword.

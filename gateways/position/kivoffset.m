@@ -1,0 +1,27 @@
+%KIVOFFSET Shift the position offsets.
+%
+%   record = kivoffset(dx, dy)
+%
+%   Passes DX and DY to the control library's ShiftOffset and returns the
+%   four single-precision values of the record it gives back, in order,
+%   as a 4 x 1 double; each is made double exactly, so 0.1 in the record
+%   shows as 0.100000001490116. The simulated board adds (DX, DY) degrees
+%   to the eye offset and returns offset x, offset y, eye x, eye y.
+%
+%   dx, dy  Each read as a scalar: of a matrix only the first element
+%       counts. Rounded to the nearest single-precision value; 1e39
+%       becomes Inf, NaN stays NaN.
+%
+%   The matrix is made even when no output is asked for (it goes to ans).
+%   Not checked: the values (NaN and Inf reach the library).
+%
+%   Errors:
+%     any input count but 2 (no identifier):
+%     "Two input arguments required."
+%     A failure inside the call raises kiv:kivoffset:outOfMemory
+%     ("kivoffset ran out of memory.") or kiv:kivoffset:internal.
+%
+%   Example:
+%     record = kivoffset(0.25, -0.25);
+%
+%   See also kivzero, kivgetposition.

@@ -1,0 +1,28 @@
+%KIVUSEMOUSE Switch mouse mode on or off.
+%
+%   result = kivusemouse(mode)
+%
+%   Passes MODE to the control library's Use_Mouse and returns the 2 x 1
+%   double that it writes. In mouse mode kivgetposition (and, on the
+%   simulated board, kivrun) use the cursor in place of the eye. The
+%   simulated board turns mouse mode on for any nonzero MODE and returns
+%   the current cursor position, x and y in degrees.
+%
+%   mode  Read as a scalar: of a matrix only the first element counts.
+%       Whole, as a 64-bit integer: truncated toward zero; NaN and values
+%       beyond +-2^63 become -9223372036854775808. So 0.5 gives 0 and
+%       -1.9 gives -1; 2^32 + 0.5 gives 4294967296, not cut to 32 bits.
+%
+%   The matrix is made even when no output is asked for (it goes to ans).
+%   Not checked: the value, and the library's result.
+%
+%   Errors:
+%     any input count but 1 (no identifier):
+%     "One input argument required."
+%     A failure inside the call raises kiv:kivusemouse:outOfMemory
+%     ("kivusemouse ran out of memory.") or kiv:kivusemouse:internal.
+%
+%   Example:
+%     kivusemouse(0);   % eye, not mouse
+%
+%   See also kivgetposition, kivgetcursorpos, kivrun.

@@ -1,0 +1,117 @@
+% help for the nineteen functions: the comment-only <name>.m beside each
+% MEX file gives the help, the MEX file still runs, and what the help says
+% about messages matches what the MEX raises.
+1;
+
+%!shared names
+%! names = {"kivinit", "kivclose", "kivreset", "kivrun", "QMStat", ...
+%!          "kivgettrace", "kivgetlevel", ...
+%!          "kivgetposition", "kivgetcursorpos", "kivusemouse", "kivoffset", "kivzero", ...
+%!          "kivsetwindow", "kivsetnoise", "kivgetnoise", ...
+%!          "kivword", "kivbit", "kivpulse", "kivanalogout"};
+
+%!function h1 = help_h1 (name)
+%!  % The first line of name's help, as help prints it.
+%!  [text, format] = get_help_text (name);
+%!  assert (strcmp (format, "plain text"), [name ": help is " format]);
+%!  h1 = strsplit (text, "\n"){1};
+%!endfunction
+
+%!test
+%! % A call reaches the MEX file; help reads the .m beside it.
+%! for k = 1:numel (names)
+%!   name = names{k};
+%!   mex_file = which (name);
+%!   assert (regexp (mex_file, ['[/\\]' name '\.mex$'], "once") > 0, name);
+%!   assert (exist (name) == 3, [name ": not a MEX file"]);
+%!   help_file = [mex_file(1:end - 4) ".m"];
+%!   assert (exist (help_file, "file") == 2, [help_file ": missing"]);
+%!   source = fileread (help_file);
+%!   lines = strsplit (regexprep (source, '\n$', ""), "\n");
+%!   assert (all (strncmp (lines, "%", 1)), [help_file ": a line that is not a comment"]);
+%!   assert (all (double (source) < 128), [help_file ": not plain ASCII"]);
+%!   h1 = help_h1 (name);
+%!   assert (regexp (h1, ['^' upper(name) ' [A-Z][^.]*\.$'], "once") == 1, h1);
+%!   assert (h1, lines{1}(2:end));
+%!   printed = evalc (["help " name]);
+%!   assert (! isempty (strfind (printed, h1)), [name ": help does not print its first line"]);
+%! end
+
+%!test
+%! % Each help quotes the input-count message that its MEX raises, exactly.
+%! cases = {@kivinit, "kivinit"; @kivreset, "kivreset"; @kivrun, "kivrun";
+%!          @kivusemouse, "kivusemouse"; @kivoffset, "kivoffset";
+%!          @kivsetwindow, "kivsetwindow"; @kivsetnoise, "kivsetnoise";
+%!          @kivword, "kivword"; @kivbit, "kivbit"; @kivpulse, "kivpulse";
+%!          @kivanalogout, "kivanalogout"};
+%! for k = 1:rows (cases)
+%!   name = cases{k, 2};
+%!   err = kiv_error (cases{k, 1});
+%!   assert (isempty (err.identifier), [name ": " err.identifier]);
+%!   message = regexprep (err.message, ['^' name ': '], "");
+%!   assert (! isempty (message) && ! strcmp (message, err.message), err.message);
+%!   assert (! isempty (strfind (get_help_text (name), ["\"" message "\""])), ...
+%!           [name ": help does not quote \"" message "\""]);
+%! end
+
+%!test
+%! % Each refusal is named in the help of its function, with the identifier
+%! % the MEX raises; where the help shows a message, it is the real one.
+%! % Columns: function, board state set first, call, identifier, whether
+%! % the help quotes the message of that board state.
+%! cases = {"kivsetwindow", {}, @() kivsetwindow (-1, 1:5, 0, 1, 1), "kiv:kivsetwindow:badCount", false;
+%!          "kivsetwindow", {}, @() kivsetwindow (2, single (1:10), 0, 1, 1), "kiv:kivsetwindow:notDouble", false;
+%!          "kivsetwindow", {}, @() kivsetwindow (2, 1:9, 0, 1, 1), "kiv:kivsetwindow:tooFewElements", false;
+%!          "kivgettrace", {"channels", -1}, @() kivgettrace (), "kiv:kivgettrace:negativeChannels", true;
+%!          "kivgetlevel", {"channels", 0}, @() kivgetlevel (), "kiv:kivgetlevel:tooFewChannels", true;
+%!          "kivgetnoise", {"nonoise"}, @() kivgetnoise (), "kiv:kivgetnoise:noPair", true};
+%! for k = 1:rows (cases)
+%!   [name, state, call, identifier, quoted] = cases{k, :};
+%!   kivsim_probe ("reset");
+%!   if (! isempty (state))
+%!     kivsim_probe (state{:});
+%!   end
+%!   err = kiv_error (call);
+%!   assert (err.identifier, identifier);
+%!   text = get_help_text (name);
+%!   assert (! isempty (strfind (text, identifier)), [name ": help does not name " identifier]);
+%!   if (quoted)
+%!     message = regexprep (err.message, ['^' name ': '], "");
+%!     assert (! isempty (strfind (text, ["\"" message "\""])), [name ": help does not quote \"" message "\""]);
+%!   end
+%! end
+%! kivsim_probe ("reset");
+
+%!test
+%! % Every help names its own failure identifiers, and "See also" only
+%! % functions that exist here.
+%! for k = 1:numel (names)
+%!   name = names{k};
+%!   text = get_help_text (name);
+%!   for reason = {"outOfMemory", "internal"}
+%!     identifier = ["kiv:" name ":" reason{1}];
+%!     assert (! isempty (strfind (text, identifier)), [name ": help does not name " identifier]);
+%!   end
+%!   see_also = regexp (text, 'See also ([^.]*)\.', "tokens", "once");
+%!   assert (numel (see_also) == 1, [name ": no See also line"]);
+%!   others = strtrim (strsplit (see_also{1}, ","));
+%!   assert (all (ismember (others, setdiff (names, name))), [name ": See also " see_also{1}]);
+%! end
+
+%!test
+%! % Contents, beside the MEX files, lists all nineteen with their first
+%! % lines; help on the folder shows it.
+%! folder = fileparts (which ("kivinit"));
+%! assert (fileparts (which ("Contents")), folder);
+%! text = get_help_text ("Contents");
+%! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
+%! listed = regexp (text, '\n +(\w+) +- ', "tokens");
+%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (names));
+%! for k = 1:numel (names)
+%!   summary = regexprep (help_h1 (names{k}), '^\S+ ', "");
+%!   entry = ['\n +' names{k} ' +- ' regexptranslate("escape", summary) '\n'];
+%!   assert (regexp (text, entry, "once") > 0, [names{k} ": not listed as \"" summary "\""]);
+%! end
+%! printed = evalc (["help " folder]);
+%! assert (! isempty (strfind (printed, "KivControl MEX gateways")));
+%! assert (! isempty (strfind (printed, "kivanalogout    - Set the analog output.")));
