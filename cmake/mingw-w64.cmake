@@ -14,8 +14,7 @@ set(KIV_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${KIV_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KIV_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KIV_MINGW_TRIPLET}-windres)
-# Makes import libraries from .def files.
-set(CMAKE_DLLTOOL ${KIV_MINGW_TRIPLET}-dlltool)
+# CMake finds the matching dlltool, objdump and strip by the same prefix.
 
 # Headers and libraries come from the MinGW-w64 tree only; build tools
 # (cmake, bash) from the build machine.

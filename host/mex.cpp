@@ -103,17 +103,51 @@ Module::~Module()
     dlclose(handle_);
 }
 #else
-Module::Module(const std::string &path) : handle_(LoadLibraryA(path.c_str())), function_(nullptr)
+namespace {
+
+// The system's text for a loader error, after its number.
+std::string system_error(DWORD error)
+{
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
+        text[--length] = '\0';
+    std::string message = "error " + std::to_string(error);
+    if (length > 0)
+        message += std::string(" (") + text + ")";
+    return message;
+}
+
+// Loads a MEX file by its absolute path, written with backslashes, so that
+// LOAD_WITH_ALTERED_SEARCH_PATH makes the loader look for the file's own
+// imports (KivControl.dll) in its folder first, as $ORIGIN does on Linux.
+HMODULE load(const std::string &path)
+{
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    char full[4 * MAX_PATH];
+    const DWORD length = GetFullPathNameA(native.c_str(), sizeof full, full, nullptr);
+    if (length > 0 && length < sizeof full)
+        native.assign(full, length);
+    return LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
+Module::Module(const std::string &path) : handle_(load(path)), function_(nullptr)
 {
     if (handle_ == nullptr)
-        throw std::runtime_error("cannot load " + path + ": error " + std::to_string(GetLastError()));
+        throw std::runtime_error("cannot load " + path + ": " + system_error(GetLastError()));
     const FARPROC symbol = GetProcAddress(static_cast<HMODULE>(handle_), "mexFunction");
     if (symbol == nullptr) {
-        const std::string message = "no mexFunction in " + path + ": error " + std::to_string(GetLastError());
+        const std::string message = "no mexFunction in " + path + ": " + system_error(GetLastError());
         FreeLibrary(static_cast<HMODULE>(handle_));
         throw std::runtime_error(message);
     }
-    function_ = reinterpret_cast<MexFunction>(symbol);
+    // FARPROC is the loader's generic function type; going through void (*)()
+    // says the cast to the real signature is meant.
+    function_ = reinterpret_cast<MexFunction>(reinterpret_cast<void (*)()>(symbol));
 }
 
 Module::~Module()

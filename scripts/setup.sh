@@ -8,6 +8,7 @@ packages=(
   cmake g++ make binutils libgtest-dev   # build and unit tests
   octave liboctave-dev                   # the Octave host and its MEX header
   gnuplot-nox fonts-freefont-otf         # figures from octave-cli
+  mingw-w64 wine64 googletest            # the Windows build, its tests under Wine, GoogleTest's source
 )
 
 missing=()

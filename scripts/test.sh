@@ -1,9 +1,41 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs every test: the conversions, the MATLAB-ABI
-# gateways in the stand-in host, the deliverables' exports and imports,
-# and the Octave gateways in octave-cli.
-set -euo pipefail
+# Sets up, builds, and runs every test suite:
+#   - the Linux build through CTest: the conversions, the MATLAB-ABI
+#     gateways in the stand-in host, the built files' exports and imports,
+#     and the Octave gateways in octave-cli;
+#   - the Windows build: its export and import tables, and its tests
+#     under Wine.
+# Prints one line per suite and a closing "N passed, N failed" line.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+bash scripts/setup.sh || exit 1
+
+suites=()
+passed=0
+failed=0
+run_suite() {  # name, command...
+  local name=$1
+  shift
+  echo
+  echo "==== $name"
+  if "$@"; then
+    suites+=("passed  $name")
+    passed=$((passed + 1))
+  else
+    suites+=("FAILED  $name")
+    failed=$((failed + 1))
+  fi
+}
+
+linux_suite() {
+  bash scripts/build.sh && ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+}
+
+run_suite "Linux build and tests (CTest)" linux_suite
+run_suite "Windows build and tests (MinGW-w64, Wine)" bash scripts/test-windows.sh
+
+echo
+echo "==== Test suites"
+printf '  %s\n' "${suites[@]}"
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

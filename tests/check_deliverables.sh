@@ -8,14 +8,8 @@ set -u
 matlab_dir=$1
 octave_dir=${2:-}
 
-declare -A uses=(
-  [kivinit]="Kiv_Init" [kivclose]="Kiv_Clear" [kivreset]="Reset_Status" [kivrun]="Check"
-  [QMStat]="Status" [kivgettrace]="get_Rawtrace nChans" [kivgetlevel]="get_Level nChans"
-  [kivgetposition]="Usemouse get_Cursor_Pos get_Eye" [kivgetcursorpos]="get_Cursor_Pos"
-  [kivusemouse]="Use_Mouse" [kivoffset]="ShiftOffset" [kivzero]="SetZero"
-  [kivsetwindow]="Set_Window" [kivsetnoise]="set_Noise" [kivgetnoise]="get_Noise"
-  [kivword]="DO_Word" [kivbit]="DO_Bit" [kivpulse]="Pulse" [kivanalogout]="Anaout"
-)
+# shellcheck source=SCRIPTDIR/gateway_imports.sh
+source "$(dirname "${BASH_SOURCE[0]}")/gateway_imports.sh"
 
 passed=0
 failed=0
@@ -48,14 +42,14 @@ check() {  # file gateway flavour
   imported=$(comm -12 <(nm -D --undefined-only "$file" | awk '{print $2}' | sed 's/@.*//' | sort -u) \
                       <(echo "$library_exports") | tr '\n' ' ')
   local expected
-  expected=$(echo "${uses[$name]}" | sorted)
+  expected=$(echo "${gateway_imports[$name]}" | sorted)
   [ "$(echo "$imported" | sorted)" = "$expected" ] \
     || { fail "$file" "imports '$imported' from KivControl, expected '$expected'"; problems=1; }
   [ $problems -eq 0 ] && passed=$((passed + 1))
 }
 
 suffix=.mexa64
-for name in "${!uses[@]}"; do
+for name in "${!gateway_imports[@]}"; do
   check "$matlab_dir/$name$suffix" "$name" matlab
   [ -n "$octave_dir" ] && check "$octave_dir/$name.mex" "$name" octave
 done
