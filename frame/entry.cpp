@@ -44,7 +44,7 @@ void require_inputs(const Call &call, int count, const char *message)
 
 extern "C" KIV_EXPORT void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
-    kiv::Refusal failure{nullptr, {}};
+    kiv::Refusal failure;  // every handler below fills it
     try {
         kiv::Call call{plhs, nrhs, prhs};
         kiv::gateway(call);
