@@ -1,0 +1,102 @@
+function kiv_bench_calls (rounds, seconds)
+  % kiv_bench_calls (ROUNDS, SECONDS): the time per call, in this Octave,
+  % of each gateway (g_<gateway>, a copy of it) against its ideal
+  % (i_<gateway>: the same host calls and library call without the frame)
+  % and against an empty MEX function (e_<gateway>), all three in one
+  % folder, which must be on the path. Each is timed over a loop of calls
+  % lasting about SECONDS; in each round the three loops of a gateway run
+  % one after the other in a fresh random order, each after the same
+  % kivinit (0, 4), so drift hits all three alike. Prints a table of
+  % medians over ROUNDS rounds. The calls are those of cases.h.
+  if (nargin < 1)
+    rounds = 31;
+  endif
+  if (nargin < 2)
+    seconds = 0.05;
+  endif
+
+  windows = [0 0 2 2 1; 8 0 2 2 2]';
+  cases = {
+    % label, gateway, takes the output, inputs
+    "kivinit",         "kivinit",         false, {0, 4}
+    "kivclose",        "kivclose",        true,  {}
+    "kivreset",        "kivreset",        false, {0}
+    "kivrun",          "kivrun",          false, {1000}
+    "QMStat",          "QMStat",          true,  {}
+    "QMStat(3)",       "QMStat",          true,  {3}
+    "kivgettrace",     "kivgettrace",     true,  {}
+    "kivgetlevel",     "kivgetlevel",     true,  {}
+    "kivgetposition",  "kivgetposition",  true,  {}
+    "kivgetcursorpos", "kivgetcursorpos", true,  {}
+    "kivusemouse",     "kivusemouse",     true,  {0}
+    "kivoffset",       "kivoffset",       true,  {0, 0}
+    "kivzero",         "kivzero",         true,  {}
+    "kivsetwindow",    "kivsetwindow",    false, {2, windows, 1, 1, 1}
+    "kivsetnoise",     "kivsetnoise",     false, {0}
+    "kivgetnoise",     "kivgetnoise",     true,  {}
+    "kivword",         "kivword",         true,  {5}
+    "kivbit",          "kivbit",          true,  {3, 1}
+    "kivpulse",        "kivpulse",        false, {3, 10}
+    "kivanalogout",    "kivanalogout",    true,  {0.5}
+  };
+  rand ("seed", 7);
+
+  printf ("Per-call time in Octave %s: each gateway against its ideal and an empty MEX function\n", OCTAVE_VERSION);
+  printf ("(%d rounds of loops of about %g s, median; ratios are medians of the rounds' ratios)\n\n", rounds, seconds);
+  printf ("| call | empty (us) | ideal (us) | gateway (us) | gateway / ideal | middle half of the rounds | gateway - ideal (ns) | goal (<= 1.05) |\n");
+  printf ("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  worst = 0;
+  for c = 1:rows (cases)
+    [label, gateway, takes, inputs] = cases{c, :};
+    loops = {loop_text(["e_" gateway], false, numel (inputs)), ...
+             loop_text(["i_" gateway], takes, numel (inputs)), ...
+             loop_text(["g_" gateway], takes, numel (inputs))};
+    % Calls per loop: about `seconds` of the slowest of the three.
+    each = max (cellfun (@(loop) time_loop (loop, 200, inputs), loops));
+    n = max (10, ceil (seconds / each));
+    times = zeros (rounds, 3);
+    for r = 1:rounds
+      for k = randperm (3)
+        times(r, k) = time_loop (loops{k}, n, inputs);
+      endfor
+    endfor
+    ratio = times(:, 3) ./ times(:, 2);
+    spread = quantile (ratio, [0.25 0.75]);
+    worst = max (worst, median (ratio));
+    printf ("| %s | %.2f | %.2f | %.2f | %.3f | %.3f - %.3f | %.0f | %s |\n", label, ...
+            median (times(:, 1)) * 1e6, median (times(:, 2)) * 1e6, median (times(:, 3)) * 1e6, ...
+            median (ratio), spread(1), spread(2), median (times(:, 3) - times(:, 2)) * 1e9, ...
+            ifelse_text (median (ratio) <= 1.05, "met", "MISSED"));
+    fflush (stdout);
+  endfor
+  printf ("\nGoal: every gateway within 5 %% of its ideal: worst ratio %.3f, %s.\n", worst, ...
+          ifelse_text (worst <= 1.05, "met", "MISSED"));
+endfunction
+
+% The text of a loop of n calls of `name` with the inputs a1, a2, ...,
+% keeping the output in r when `takes`; it sets t, the seconds per call.
+function text = loop_text (name, takes, count)
+  names = strjoin (arrayfun (@(i) sprintf ("a%d", i), 1:count, "UniformOutput", false), ", ");
+  lhs = "";
+  if (takes)
+    lhs = "r = ";
+  endif
+  text = sprintf ("tic; for k = 1:n, %s%s(%s); end; t = toc / n;", lhs, name, names);
+endfunction
+
+% Seconds per call of one loop, from the board as kivinit (0, 4) leaves it.
+function t = time_loop (text, n, inputs)
+  for i = 1:numel (inputs)
+    eval (sprintf ("a%d = inputs{%d};", i, i));
+  endfor
+  g_kivinit (0, 4);
+  eval (text);
+endfunction
+
+function text = ifelse_text (condition, yes, no)
+  if (condition)
+    text = yes;
+  else
+    text = no;
+  endif
+endfunction
