@@ -9,6 +9,10 @@
 
 #include "gateway.h"
 
+#ifdef KIV_FLAVOUR_OCTAVE
+#include <quit.h>  // Octave's own exceptions: its errors, interrupts and exit
+#endif
+
 #ifndef KIV_GATEWAY_NAME
 #error "KIV_GATEWAY_NAME names the MATLAB function this file is built into"
 #endif
@@ -51,6 +55,14 @@ extern "C" KIV_EXPORT void mexFunction(int, mxArray *plhs[], int nrhs, const mxA
         return;
     } catch (const kiv::Refusal &refusal) {
         failure = refusal;
+#ifdef KIV_FLAVOUR_OCTAVE
+    } catch (const octave::execution_exception &) {
+        throw;  // an error Octave raised in its own API, with its own message
+    } catch (const octave::interrupt_exception &) {
+        throw;  // Ctrl-C
+    } catch (const octave::exit_exception &) {
+        throw;
+#endif
     } catch (const std::bad_alloc &) {
         failure.identifier = "kiv:" KIV_GATEWAY_NAME ":outOfMemory";
         std::snprintf(failure.message, sizeof failure.message, "%s", KIV_GATEWAY_NAME " ran out of memory.");

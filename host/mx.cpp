@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "conversions.h"
 #include "mx_internal.h"
 
 namespace host {
@@ -113,7 +114,7 @@ void store(Class type, void *data, std::size_t index, double value)
 {
     switch (type) {
     case Class::Double: static_cast<double *>(data)[index] = value; break;
-    case Class::Single: static_cast<float *>(data)[index] = static_cast<float>(value); break;
+    case Class::Single: static_cast<float *>(data)[index] = kiv::to_single(value); break;  // defined for every double
     case Class::Int32: static_cast<std::int32_t *>(data)[index] = saturate<std::int32_t>(value); break;
     case Class::Char: static_cast<std::uint16_t *>(data)[index] = saturate<std::uint16_t>(value); break;
     case Class::Logical: static_cast<bool *>(data)[index] = value != 0.0; break;

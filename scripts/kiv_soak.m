@@ -4,7 +4,10 @@ function status = kiv_soak (calls)
   % calls mixed in, and samples the process's resident memory (VmRSS) as
   % it goes. Prints one line per gateway and a verdict; returns 0 when the
   % resident memory stayed flat after the warm-up and every call that
-  % should have raised an error did, and no other did.
+  % should have raised an error did, and no other did. Both the resident
+  % set (VmRSS) and its anonymous part (RssAnon: the heap, what a leak
+  % grows) are sampled; the verdict is on RssAnon, since VmRSS also moves
+  % when the system drops or maps back file pages of Octave's libraries.
   % Needs the Octave flavour and kivsim_probe on the path (scripts/soak.sh).
   if (nargin < 1)
     calls = 1e6;
@@ -21,11 +24,14 @@ function status = kiv_soak (calls)
   for g = 1:numel (plan)
     run_gateway (plan{g}, min (calls, 2000));
   end
-  baseline = rss_kb ();
-  printf ("soak: VmRSS after warm-up %d kB\n", baseline);
-  printf ("%-16s %10s %10s %9s %9s %9s\n", "gateway", "calls", "errors", "min kB", "max kB", "end kB");
+  [baseline, baseline_rss] = rss_kb ();
+  printf ("soak: after warm-up RssAnon %d kB, VmRSS %d kB\n", baseline, baseline_rss);
+  printf ("%-16s %8s %8s %7s | %-26s | %s\n", "gateway", "calls", "errors", "seconds", ...
+          "RssAnon kB: min max end", "VmRSS kB: min max end");
 
   peak = baseline;
+  peak_rss = baseline_rss;
+  series = cell (numel (plan), 1);
   ok = true;
   started = tic ();
   for g = 1:numel (plan)
@@ -36,27 +42,41 @@ function status = kiv_soak (calls)
     expected = 0;
     lo = Inf;
     hi = 0;
+    lo_rss = Inf;
+    hi_rss = 0;
+    gateway_started = tic ();
+    series{g} = [];
     while (done < calls)
       n = min (chunk, calls - done);
       [e, x] = run_gateway (entry, n, done);
       errors += e;
       expected += x;
       done += n;
-      now_kb = rss_kb ();
+      [now_kb, now_rss] = rss_kb ();
       lo = min (lo, now_kb);
       hi = max (hi, now_kb);
+      series{g}(end+1) = now_kb;
+      lo_rss = min (lo_rss, now_rss);
+      hi_rss = max (hi_rss, now_rss);
     end
     peak = max (peak, hi);
-    printf ("%-16s %10d %10d %9d %9d %9d\n", func2str (entry.fn), done, errors, lo, hi, now_kb);
+    peak_rss = max (peak_rss, hi_rss);
+    printf ("%-16s %8d %8d %7.1f | %8d %8d %8d | %8d %8d %8d\n", func2str (entry.fn), done, errors, ...
+            toc (gateway_started), lo, hi, now_kb, lo_rss, hi_rss, now_rss);
     if (errors != expected)
       printf ("soak: %s raised %d errors, expected %d\n", func2str (entry.fn), errors, expected);
       ok = false;
     end
   end
-  final = rss_kb ();
+  printf ("soak: RssAnon kB after each tenth of each gateway's calls:\n");
+  for g = 1:numel (plan)
+    printf ("  %-16s %s\n", func2str (plan{g}.fn), sprintf (" %d", series{g}));
+  end
+  [final, final_rss] = rss_kb ();
   growth = peak - baseline;
-  printf ("soak: %.0f s; VmRSS baseline %d kB, peak %d kB, end %d kB, growth %d kB (limit %d kB)\n",
+  printf ("soak: %.0f s; RssAnon baseline %d kB, peak %d kB, end %d kB, growth %d kB (limit %d kB)\n",
           toc (started), baseline, peak, final, growth, limit_kb);
+  printf ("soak: VmRSS baseline %d kB, peak %d kB, end %d kB\n", baseline_rss, peak_rss, final_rss);
   if (growth > limit_kb)
     ok = false;
   end
@@ -68,10 +88,12 @@ function status = kiv_soak (calls)
   status = double (! ok);
 end
 
-function kb = rss_kb ()
-  % The resident set size of this process, from /proc/self/status.
+function [anon, rss] = rss_kb ()
+  % The anonymous resident memory and the whole resident set of this
+  % process, in kB, from /proc/self/status.
   text = fileread ("/proc/self/status");
-  kb = str2double (regexp (text, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
+  anon = str2double (regexp (text, 'RssAnon:\s*(\d+)', "tokens", "once"){1});
+  rss = str2double (regexp (text, 'VmRSS:\s*(\d+)', "tokens", "once"){1});
 end
 
 function [errors, expected] = run_gateway (entry, n, offset)

@@ -9,6 +9,7 @@ packages=(
   octave liboctave-dev                   # the Octave host and its MEX header
   gnuplot-nox fonts-freefont-otf         # figures from octave-cli
   mingw-w64 wine64 googletest            # the Windows build, its tests under Wine, GoogleTest's source
+  clang libclang-rt-14-dev llvm valgrind # sanitizer and fuzz builds, their symbolizer, memcheck
 )
 
 missing=()

@@ -4,7 +4,10 @@
 #     gateways in the stand-in host, the built files' exports and imports,
 #     and the Octave gateways in octave-cli;
 #   - the Windows build: its export and import tables, and its tests
-#     under Wine.
+#     under Wine;
+#   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#     and a minute of fuzzing the gateways from the seed corpus;
+#   - the Octave tests under valgrind memcheck.
 # Prints one line per suite and a closing "N passed, N failed" line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +36,8 @@ linux_suite() {
 
 run_suite "Linux build and tests (CTest)" linux_suite
 run_suite "Windows build and tests (MinGW-w64, Wine)" bash scripts/test-windows.sh
+run_suite "Sanitizers and a minute of fuzzing" bash scripts/test-sanitizers.sh
+run_suite "Octave tests under valgrind memcheck" bash scripts/test-valgrind.sh
 
 echo
 echo "==== Test suites"

@@ -109,3 +109,16 @@
 %! kivsim_probe ("status", 0, 17);
 %! assert (QMStat (0), 17);
 %! assert (kivclose (), 0);
+
+%!test
+%! % An error Octave raises inside its own API (mxGetScalar of an empty or
+%! % cell input) reaches the script as Octave's own, not as one of ours,
+%! % and nothing further happens; kivsetwindow's buffer, allocated by then,
+%! % is released on the way out.
+%! kivsim_probe ("reset");
+%! err = kiv_error (@() kivreset ([]));
+%! assert (isempty (strfind (err.identifier, "kiv:")));
+%! assert (isempty (strfind (err.message, "failed")));
+%! err = kiv_error (@() kivsetwindow (1, 1:5, {1}, 1, 1));
+%! assert (isempty (strfind (err.identifier, "kiv:")));
+%! assert (kivsim_probe ("count"), 0);

@@ -283,7 +283,12 @@ TEST_F(HostDeathTest, UnknownArraysAreRefused)
     EXPECT_DEATH(mxGetScalar(array), "mxGetScalar: not an array the host holds");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KIV_TEST_ASAN)
 // Each data area and the slot arrays are exact heap blocks: a gateway that
 // reads an int32 as a double, or writes past its slots, is caught.
 TEST_F(HostDeathTest, ReadsPastExactAreasAreCaught)
