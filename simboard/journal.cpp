@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "kivsim.h"
 #include "simhooks.h"
@@ -32,12 +34,26 @@ struct Overrides {
     double noisePair[2];
     bool patternOn;
     double patternBase;
+    int fault;
 };
 
 Journal journal;
 Overrides overrides;
 float lastWindows[kWindowFloats];
 size_t lastWindowCount;
+
+// Throws the pending fault, once.
+void raise_fault()
+{
+    const int kind = overrides.fault;
+    overrides.fault = 0;
+    switch (kind) {
+    case 1: throw std::bad_alloc();
+    case 2: throw std::runtime_error("simulated board fault");
+    case 3: throw kind;
+    default: break;
+    }
+}
 
 // The slot for a new entry; the oldest goes when the ring is full.
 char *new_entry()
@@ -79,6 +95,7 @@ void kivsim::note(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(entry, kEntryChars, format, args);
     va_end(args);
+    raise_fault();
 }
 
 kivsim::RealText kivsim::real(double value)
@@ -113,6 +130,7 @@ void kivsim::note_windows(int32_t count, const float *windows, uint16_t shape, f
         append(entry, used, given > shown ? " ...]" : "]");
     }
     append(entry, used, ", %u, %s, %s)", static_cast<unsigned>(shape), real(scalex).text, real(scaley).text);
+    raise_fault();
 }
 
 void kivsim::keep_windows(const float *windows, size_t floats)
@@ -215,6 +233,11 @@ void KivSim_SetNextNoise(double first, double second)
 }
 
 void KivSim_SetNextNoiseMissing(void) { overrides.noise = kivsim::NoiseOverride::missing; }
+
+void KivSim_SetNextFault(int kind)
+{
+    overrides.fault = kind;
+}
 
 void KivSim_SetFillPattern(double base)
 {

@@ -41,6 +41,12 @@ KIVCONTROL_API void KivSim_SetNextRecord(float a, float b, float c, float d); /*
 KIVCONTROL_API void KivSim_SetNextNoise(double first, double second); /* the pair get_Noise returns */
 KIVCONTROL_API void KivSim_SetNextNoiseMissing(void);         /* get_Noise returns NULL */
 
+/* The next call of any operation, after its journal entry, throws a C++
+ * exception instead of doing its work, as a library written in C++ might:
+ * 1 std::bad_alloc, 2 std::runtime_error("simulated board fault"), 3 an
+ * int. 0 clears it. Used once. */
+KIVCONTROL_API void KivSim_SetNextFault(int kind);
+
 /* While set, every area-filling operation (get_Rawtrace, get_Level,
  * get_Eye, get_Cursor_Pos, Use_Mouse) writes base + i into element i
  * instead of simulated values. NaN turns the pattern off. */

@@ -11,6 +11,7 @@
 //   kivsim_probe('record', [a b c d])   next ShiftOffset/SetZero record
 //   kivsim_probe('noise', [a b])        next noise pair
 //   kivsim_probe('nonoise')             next get_Noise gives no address
+//   kivsim_probe('fault', kind)         next operation throws (1 bad_alloc, 2 runtime_error, 3 int)
 //   kivsim_probe('fill', base)          areas filled with base + i (NaN: off)
 //   w = kivsim_probe('windows')         floats the last Set_Window received
 #include <mex.h>
@@ -73,6 +74,8 @@ extern "C" void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[
         KivSim_SetNextNoise(v[0], v[1]);
     } else if (command == "nonoise") {
         KivSim_SetNextNoiseMissing();
+    } else if (command == "fault") {
+        KivSim_SetNextFault(static_cast<int>(argument(nrhs, prhs, 1)));
     } else if (command == "fill") {
         KivSim_SetFillPattern(argument(nrhs, prhs, 1));
     } else if (command == "windows") {

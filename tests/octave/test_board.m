@@ -122,3 +122,19 @@
 %! err = kiv_error (@() kivsetwindow (1, 1:5, {1}, 1, 1));
 %! assert (isempty (strfind (err.identifier, "kiv:")));
 %! assert (kivsim_probe ("count"), 0);
+
+%!test
+%! % A C++ exception thrown by the library reaches the script as a MATLAB error.
+%! cases = {1, "kiv:kivclose:outOfMemory"; 2, "kiv:kivclose:internal"; 3, "kiv:kivclose:internal"};
+%! for k = 1:rows (cases)
+%!   kivsim_probe ("reset");
+%!   kivsim_probe ("fault", cases{k, 1});
+%!   err = kiv_error (@() kivclose ());
+%!   assert (err.identifier, cases{k, 2});
+%!   assert (kivsim_probe ("journal"), {"Kiv_Clear()"});
+%! end
+%! kivsim_probe ("fault", 2);
+%! err = kiv_error (@() kivsetwindow (1, 1:5, 0, 1, 1));
+%! assert (err.identifier, "kiv:kivsetwindow:internal");
+%! assert (! isempty (strfind (err.message, "simulated board fault")));
+%! assert (kivclose (), -1);

@@ -261,3 +261,60 @@ TEST_F(Gateways, QMStatKeepsTheBitsOfASingleValue)
 }
 
 }  // namespace
+
+namespace {
+
+// A C++ exception thrown by the library becomes a MATLAB error: it never
+// reaches the host, and nothing made during the call is left alive.
+TEST_F(Gateways, AnExceptionFromTheLibraryBecomesAMatlabError)
+{
+    const struct {
+        const char *gateway;
+        std::vector<double> inputs;
+    } calls_that_reach_the_library[] = {
+        {"kivinit", {1, 4}}, {"kivclose", {}}, {"kivreset", {0}}, {"kivrun", {1}},
+        {"kivgettrace", {}}, {"kivgetlevel", {}}, {"kivgetposition", {}}, {"kivgetcursorpos", {}},
+        {"kivusemouse", {1}}, {"kivoffset", {1, 2}}, {"kivzero", {}}, {"kivsetnoise", {1}},
+        {"kivgetnoise", {}}, {"kivword", {1}}, {"kivbit", {1, 1}}, {"kivpulse", {1, 1}}, {"kivanalogout", {1}},
+    };
+    const struct {
+        int kind;
+        const char *reason;
+        const char *text;
+    } faults[] = {
+        {1, ":outOfMemory", "ran out of memory"},
+        {2, ":internal", "simulated board fault"},
+        {3, ":internal", "unknown exception"},
+    };
+    for (const auto &c : calls_that_reach_the_library) {
+        for (const auto &fault : faults) {
+            SCOPED_TRACE(std::string(c.gateway) + ", fault " + std::to_string(fault.kind));
+            KivSim_Reset();
+            KivSim_SetChannels(4);
+            KivSim_SetNextFault(fault.kind);
+            auto outcome = call_scalars(c.gateway, 1, c.inputs);
+            EXPECT_TRUE(outcome->failed());
+            EXPECT_EQ(outcome->identifier(), std::string("kiv:") + c.gateway + fault.reason);
+            EXPECT_NE(outcome->message().find(fault.text), std::string::npos) << outcome->message();
+            EXPECT_EQ(outcome->output(), nullptr);
+            EXPECT_EQ(host::counts().arrays_alive, 0u);
+            EXPECT_EQ(KivSim_CallCount(), 1u);
+        }
+    }
+}
+
+TEST_F(Gateways, AnExceptionFromSetWindowReleasesTheWindowBuffer)
+{
+    auto count = test::scalar(2), shape = test::scalar(0), scale = test::scalar(1);
+    auto winmatrix = test::own(host::make_double(5, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    KivSim_SetNextFault(2);
+    auto outcome = call("kivsetwindow", 0, {count.get(), winmatrix.get(), shape.get(), scale.get(), scale.get()});
+    EXPECT_TRUE(outcome->failed());
+    EXPECT_EQ(outcome->identifier(), "kiv:kivsetwindow:internal");
+    EXPECT_EQ(journal(), calls({"Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 0, 1, 1)"}));
+    // A leaked buffer shows under LeakSanitizer and valgrind; a second call still works.
+    auto again = call("kivsetwindow", 0, {count.get(), winmatrix.get(), shape.get(), scale.get(), scale.get()});
+    EXPECT_FALSE(again->failed()) << again->message();
+}
+
+}  // namespace
