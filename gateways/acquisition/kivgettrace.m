@@ -20,9 +20,10 @@
 %     kiv:kivgettrace:negativeChannels when the library reports fewer
 %     than 0 channels; get_Rawtrace is not called. For example:
 %     "The board reports nChans = -1; kivgettrace needs 0 or more channels."
-%     A failure inside the call, such as a matrix too large to make,
-%     raises kiv:kivgettrace:outOfMemory ("kivgettrace ran out of
-%     memory.") or kiv:kivgettrace:internal ("kivgettrace failed: ...").
+%     A matrix too large to make ends the call with the host's own
+%     error. A failure inside the library raises
+%     kiv:kivgettrace:outOfMemory ("kivgettrace ran out of memory.") or
+%     kiv:kivgettrace:internal ("kivgettrace failed: ...").
 %
 %   Example:
 %     trace = kivgettrace; plot(trace(:, 1:2));
