@@ -54,12 +54,7 @@ function kiv_bench_calls (rounds, seconds)
     % Calls per loop: about `seconds` of the slowest of the three.
     each = max (cellfun (@(loop) time_loop (loop, 200, inputs), loops));
     n = max (10, ceil (seconds / each));
-    times = zeros (rounds, 3);
-    for r = 1:rounds
-      for k = randperm (3)
-        times(r, k) = time_loop (loops{k}, n, inputs);
-      endfor
-    endfor
+    times = kiv_bench_rounds (@(k) time_loop (loops{k}, n, inputs), 3, rounds);
     ratio = times(:, 3) ./ times(:, 2);
     spread = quantile (ratio, [0.25 0.75]);
     worst = max (worst, median (ratio));

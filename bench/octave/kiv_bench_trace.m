@@ -21,12 +21,7 @@ function kiv_bench_trace (rounds, seconds)
   for channels = 2 .^ (1:8)
     each = max (cellfun (@(name) time_loop (name, 5, channels), names));
     n = max (5, ceil (seconds / each));
-    times = zeros (rounds, 2);
-    for r = 1:rounds
-      for k = randperm (2)
-        times(r, k) = time_loop (names{k}, n, channels);
-      endfor
-    endfor
+    times = kiv_bench_rounds (@(k) time_loop (names{k}, n, channels), 2, rounds);
     ratio = times(:, 1) ./ times(:, 2);
     spread = quantile (ratio, [0.25 0.75]);
     worst = max (worst, median (ratio));
