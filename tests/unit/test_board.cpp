@@ -260,10 +260,6 @@ TEST_F(Gateways, QMStatKeepsTheBitsOfASingleValue)
     EXPECT_EQ(bits_of(outcome->values().at(0)), bits_of(payload));
 }
 
-}  // namespace
-
-namespace {
-
 // A C++ exception thrown by the library becomes a MATLAB error: it never
 // reaches the host, and nothing made during the call is left alive.
 TEST_F(Gateways, AnExceptionFromTheLibraryBecomesAMatlabError)
