@@ -1,17 +1,16 @@
 // mexFunction: the one export of every gateway. It runs the gateway and
-// turns whatever ends it early into a MATLAB error, raised outside every
-// handler: a C++ exception never reaches the host, and MATLAB's error
-// mechanism never meets a live destructor or a caught exception.
+// raises a refusal as a MATLAB error only after the gateway has returned
+// or unwound, outside every handler: MATLAB's error mechanism, a jump or
+// an exception of its own, then meets no live destructor of ours and no
+// exception we are handling. Whatever the host itself raises inside the
+// gateway (an output it cannot make, an input it cannot read) is not
+// caught here: it leaves with the host's own identifier and message.
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "gateway.h"
-
-#ifdef KIV_FLAVOUR_OCTAVE
-#include <quit.h>  // Octave's own exceptions: its errors, interrupts and exit
-#endif
 
 #ifndef KIV_GATEWAY_NAME
 #error "KIV_GATEWAY_NAME names the MATLAB function this file is built into"
@@ -44,34 +43,30 @@ void require_inputs(const Call &call, int count, const char *message)
     }
 }
 
+void refuse_library_exception()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        refuse("kiv:" KIV_GATEWAY_NAME ":outOfMemory", "%s", KIV_GATEWAY_NAME " ran out of memory.");
+    } catch (const std::exception &exception) {
+        refuse("kiv:" KIV_GATEWAY_NAME ":internal", KIV_GATEWAY_NAME " failed: %s", exception.what());
+    } catch (...) {
+        refuse("kiv:" KIV_GATEWAY_NAME ":internal", "%s", KIV_GATEWAY_NAME " failed: unknown exception.");
+    }
+}
+
 }  // namespace kiv
 
 extern "C" KIV_EXPORT void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
-    kiv::Refusal failure;  // every handler below fills it
+    kiv::Refusal failure;
     try {
         kiv::Call call{plhs, nrhs, prhs};
         kiv::gateway(call);
         return;
     } catch (const kiv::Refusal &refusal) {
         failure = refusal;
-#ifdef KIV_FLAVOUR_OCTAVE
-    } catch (const octave::execution_exception &) {
-        throw;  // an error Octave raised in its own API, with its own message
-    } catch (const octave::interrupt_exception &) {
-        throw;  // Ctrl-C
-    } catch (const octave::exit_exception &) {
-        throw;
-#endif
-    } catch (const std::bad_alloc &) {
-        failure.identifier = "kiv:" KIV_GATEWAY_NAME ":outOfMemory";
-        std::snprintf(failure.message, sizeof failure.message, "%s", KIV_GATEWAY_NAME " ran out of memory.");
-    } catch (const std::exception &exception) {
-        failure.identifier = "kiv:" KIV_GATEWAY_NAME ":internal";
-        std::snprintf(failure.message, sizeof failure.message, KIV_GATEWAY_NAME " failed: %s", exception.what());
-    } catch (...) {
-        failure.identifier = "kiv:" KIV_GATEWAY_NAME ":internal";
-        std::snprintf(failure.message, sizeof failure.message, "%s", KIV_GATEWAY_NAME " failed: unknown exception.");
     }
     if (failure.identifier == nullptr)
         mexErrMsgTxt(failure.message);

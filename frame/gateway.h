@@ -1,5 +1,6 @@
 // What every gateway has in common: the call as MATLAB makes it, the
-// input-count check, scalar reads, the one output, and refusals.
+// input-count check, scalar reads, the one output, the library call, and
+// refusals.
 // Each gateway defines kiv::gateway(); the frame's mexFunction calls it.
 #ifndef KIV_GATEWAY_H
 #define KIV_GATEWAY_H
@@ -44,6 +45,25 @@ struct Refusal {
 
 // Ends the call with the gateway's own message unless exactly `count` inputs were given.
 void require_inputs(const Call &call, int count, const char *message);
+
+// Inside a handler: ends the call with the refusal for the exception being
+// handled, kiv:<name>:outOfMemory for std::bad_alloc, kiv:<name>:internal
+// (with what() where there is one) for any other.
+[[noreturn]] void refuse_library_exception();
+
+// Calls one KivControl operation, library(Set_Window, count, ...), and
+// gives back its result. A C++ exception thrown inside the library is
+// caught here and nowhere else, so that the host's own errors, raised
+// outside this call, pass through the gateway untouched.
+template <typename Operation, typename... Arguments>
+auto library(Operation operation, Arguments... arguments) -> decltype(operation(arguments...))
+{
+    try {
+        return operation(arguments...);
+    } catch (...) {
+        refuse_library_exception();
+    }
+}
 
 // Input `index`, counted from 0, read with mxGetScalar.
 inline double scalar(const Call &call, int index)

@@ -655,8 +655,8 @@ void call_and_check(int index, int nlhs, const std::vector<Input> &inputs, Pendi
         EXPECT(!result.message.empty(), "an error without a message");
         if (!e.message.empty())
             EXPECT(result.message == e.message, "message '" + result.message + "'");
-        if (result.identifier.rfind("kiv:", 0) == 0)
-            EXPECT(result.message.find(gw.name) != std::string::npos, "message does not name the function");
+        if (result.identifier.rfind("kiv:", 0) == 0)  // the host names the function itself
+            EXPECT(result.message.find(gw.name) == std::string::npos, "message repeats the function's name");
         EXPECT(result.outputs[0] == nullptr, "an output kept after an error");
         EXPECT(counts.arrays_alive == alive_before, "arrays made by a failed call are alive");
         if (gw.inputs >= 0 && static_cast<int>(inputs.size()) != gw.inputs) {

@@ -6,8 +6,8 @@ void kiv::gateway(Call &call)
 {
     const int32_t channels = nChans;
     if (channels < 2)
-        refuse("kiv:kivgetlevel:tooFewChannels",
-               "The board reports nChans = %d; kivgetlevel needs 2 or more channels.", channels);
+        refuse("kiv:kivgetlevel:tooFewChannels", "The board reports nChans = %d; 2 or more channels are needed.",
+               channels);
     double *levels = make_output(call, channels - 2, 1);
-    get_Level(levels);
+    library(get_Level, levels);
 }

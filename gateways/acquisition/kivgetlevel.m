@@ -19,7 +19,7 @@
 %     kiv:kivgetlevel:tooFewChannels when the library reports fewer than
 %     2 channels (the simulated board reports 0 while closed); get_Level
 %     is not called. For example:
-%     "The board reports nChans = 0; kivgetlevel needs 2 or more channels."
+%     "The board reports nChans = 0; 2 or more channels are needed."
 %     A failure inside the call raises kiv:kivgetlevel:outOfMemory
 %     ("kivgetlevel ran out of memory.") or kiv:kivgetlevel:internal.
 %

@@ -6,8 +6,8 @@ void kiv::gateway(Call &call)
 {
     const int32_t channels = nChans;
     if (channels < 0)
-        refuse("kiv:kivgettrace:negativeChannels",
-               "The board reports nChans = %d; kivgettrace needs 0 or more channels.", channels);
+        refuse("kiv:kivgettrace:negativeChannels", "The board reports nChans = %d; 0 or more channels are needed.",
+               channels);
     double *trace = make_output(call, 1024, channels);
-    get_Rawtrace(trace);
+    library(get_Rawtrace, trace);
 }

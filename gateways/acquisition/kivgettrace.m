@@ -19,7 +19,7 @@
 %   Errors:
 %     kiv:kivgettrace:negativeChannels when the library reports fewer
 %     than 0 channels; get_Rawtrace is not called. For example:
-%     "The board reports nChans = -1; kivgettrace needs 0 or more channels."
+%     "The board reports nChans = -1; 0 or more channels are needed."
 %     A matrix too large to make ends the call with the host's own
 %     error. A failure inside the library raises
 %     kiv:kivgettrace:outOfMemory ("kivgettrace ran out of memory.") or

@@ -5,5 +5,5 @@
 void kiv::gateway(Call &call)
 {
     double *result = make_output(call, 1, 1);
-    *result = from_result(Kiv_Clear());
+    *result = from_result(library(Kiv_Clear));
 }

@@ -6,5 +6,5 @@ void kiv::gateway(Call &call)
     require_inputs(call, 2, "Two input arguments (Board, Numchannels), one output.");
     const int32_t board = to_int(scalar(call, 0));
     const int32_t channels = to_int(scalar(call, 1));
-    Kiv_Init(board, channels);
+    library(Kiv_Init, board, channels);
 }

@@ -5,5 +5,5 @@ void kiv::gateway(Call &call)
 {
     require_inputs(call, 1, "One input argument required.");
     const int32_t value = to_int(scalar(call, 0));
-    Reset_Status(value);
+    library(Reset_Status, value);
 }

@@ -6,5 +6,5 @@ void kiv::gateway(Call &call)
 {
     require_inputs(call, 1, "One input argument required.");
     const int64_t value = to_wide(scalar(call, 0));
-    Check(value);
+    library(Check, value);
 }

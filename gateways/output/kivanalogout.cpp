@@ -7,5 +7,5 @@ void kiv::gateway(Call &call)
     require_inputs(call, 1, "One input argument required.");
     const float value = to_single(scalar(call, 0));
     double *result = make_output(call, 1, 1);
-    *result = from_result(Anaout(value));
+    *result = from_result(library(Anaout, value));
 }

@@ -8,5 +8,5 @@ void kiv::gateway(Call &call)
     const int32_t bit = to_int(scalar(call, 0));
     const uint16_t value = to_word(scalar(call, 1));
     double *result = make_output(call, 1, 1);
-    *result = from_result(DO_Bit(bit, value));
+    *result = from_result(library(DO_Bit, bit, value));
 }

@@ -7,5 +7,5 @@ void kiv::gateway(Call &call)
     require_inputs(call, 2, "Two input arguments required.");
     const uint16_t a = to_word(scalar(call, 0));
     const int64_t b = to_wide(scalar(call, 1));
-    Pulse(a, b);
+    library(Pulse, a, b);
 }

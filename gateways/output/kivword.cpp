@@ -7,5 +7,5 @@ void kiv::gateway(Call &call)
     require_inputs(call, 1, "One input argument required.");
     const uint16_t word = to_word(scalar(call, 0));
     double *result = make_output(call, 1, 1);
-    *result = from_result(DO_Word(word));
+    *result = from_result(library(DO_Word, word));
 }

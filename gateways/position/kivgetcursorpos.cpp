@@ -5,5 +5,5 @@
 void kiv::gateway(Call &call)
 {
     double *position = make_output(call, 2, 1);
-    get_Cursor_Pos(position);
+    library(get_Cursor_Pos, position);
 }

@@ -6,8 +6,5 @@
 void kiv::gateway(Call &call)
 {
     double *position = make_output(call, 2, 1);
-    if (Usemouse != 0)
-        get_Cursor_Pos(position);
-    else
-        get_Eye(position);
+    library(Usemouse != 0 ? get_Cursor_Pos : get_Eye, position);
 }

@@ -8,5 +8,5 @@ void kiv::gateway(Call &call)
     double *record = make_output(call, 4, 1);
     const float a = to_single(scalar(call, 0));
     const float b = to_single(scalar(call, 1));
-    widen_record(ShiftOffset(a, b), record);
+    widen_record(library(ShiftOffset, a, b), record);
 }

@@ -7,5 +7,5 @@ void kiv::gateway(Call &call)
     require_inputs(call, 1, "One input argument required.");
     const int64_t mode = to_wide(scalar(call, 0));
     double *result = make_output(call, 2, 1);
-    Use_Mouse(mode, result);
+    library(Use_Mouse, mode, result);
 }

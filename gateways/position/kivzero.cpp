@@ -5,5 +5,5 @@
 void kiv::gateway(Call &call)
 {
     double *record = make_output(call, 4, 1);
-    widen_record(SetZero(), record);
+    widen_record(library(SetZero), record);
 }

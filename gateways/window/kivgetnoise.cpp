@@ -7,8 +7,8 @@
 void kiv::gateway(Call &call)
 {
     double *pair = make_output(call, 2, 1);
-    const double *noise = get_Noise();
+    const double *noise = library(get_Noise);
     if (noise == nullptr)
-        refuse("kiv:kivgetnoise:noPair", "The board gave kivgetnoise no noise pair (get_Noise returned no address).");
+        refuse("kiv:kivgetnoise:noPair", "The board gave no noise pair (get_Noise returned no address).");
     std::memcpy(pair, noise, 2 * sizeof(double));
 }

@@ -12,7 +12,7 @@
 %
 %   Errors:
 %     kiv:kivgetnoise:noPair when get_Noise returns no address:
-%     "The board gave kivgetnoise no noise pair (get_Noise returned no address)."
+%     "The board gave no noise pair (get_Noise returned no address)."
 %     A failure inside the call raises kiv:kivgetnoise:outOfMemory
 %     ("kivgetnoise ran out of memory.") or kiv:kivgetnoise:internal.
 %

@@ -6,5 +6,5 @@ void kiv::gateway(Call &call)
 {
     require_inputs(call, 1, "One input required: (0 or 1)");
     const bool on = to_flag(scalar(call, 0));
-    set_Noise(on);
+    library(set_Noise, on);
 }

@@ -13,27 +13,27 @@ void kiv::gateway(Call &call)
     const mxArray *winmatrix = call.inputs[1];
     if (count < 0)
         refuse("kiv:kivsetwindow:badCount",
-               "Numwindows for kivsetwindow must be a count from 0 to 2147483647; it converts to %d "
+               "Numwindows must be a count from 0 to 2147483647; it converts to %d "
                "(NaN and values out of range convert to -2147483648).", count);
     if (!mxIsDouble(winmatrix) || mxIsSparse(winmatrix))
-        refuse("kiv:kivsetwindow:notDouble", "winmatrix for kivsetwindow must be a full double matrix.");
+        refuse("kiv:kivsetwindow:notDouble", "winmatrix must be a full double matrix.");
     const int64_t element_count = 5 * int64_t{count};
     const size_t elements_given = mxGetNumberOfElements(winmatrix);
     if (elements_given < static_cast<uint64_t>(element_count))
-        refuse("kiv:kivsetwindow:tooFewElements",
-               "winmatrix for kivsetwindow holds %zu elements; Numwindows = %d needs 5 x %d = %lld.",
+        refuse("kiv:kivsetwindow:tooFewElements", "winmatrix holds %zu elements; Numwindows = %d needs 5 x %d = %lld.",
                elements_given, count, count, static_cast<long long>(element_count));
     const double *values = mxGetPr(winmatrix);
-
-    std::unique_ptr<float[]> windows(new (std::nothrow) float[element_count]);
-    if (!windows)
-        refuse("kiv:kivsetwindow:outOfMemory",
-               "kivsetwindow could not allocate %lld floats for the windows.", static_cast<long long>(element_count));
-    for (int64_t i = 0; i < element_count; ++i)
-        windows[i] = to_single(values[i]);
-
+    // Every input is read before the buffer exists: no host function, which
+    // may end the call, runs while the buffer is held.
     const uint16_t shape = to_word(scalar(call, 2));
     const float scalex = to_single(scalar(call, 3));
     const float scaley = to_single(scalar(call, 4));
-    Set_Window(count, windows.get(), shape, scalex, scaley);
+
+    std::unique_ptr<float[]> windows(new (std::nothrow) float[element_count]);
+    if (!windows)
+        refuse("kiv:kivsetwindow:outOfMemory", "Could not allocate %lld floats for the windows.",
+               static_cast<long long>(element_count));
+    for (int64_t i = 0; i < element_count; ++i)
+        windows[i] = to_single(values[i]);
+    library(Set_Window, count, windows.get(), shape, scalex, scaley);
 }

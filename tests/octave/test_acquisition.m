@@ -44,5 +44,9 @@
 %!   err = kiv_error (cases{k, 1});
 %!   assert (err.identifier, cases{k, 3});
 %!   assert (! isempty (strfind (err.message, sprintf ("%d", cases{k, 2}))));
+%!   % Octave names the function once; the message does not repeat it.
+%!   name = func2str (cases{k, 1});
+%!   assert (strncmp (err.message, [name ": "], numel (name) + 2), err.message);
+%!   assert (isempty (strfind (err.message(numel (name) + 3:end), name)), err.message);
 %!   assert (kivsim_probe ("count"), 0);
 %! end

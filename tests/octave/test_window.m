@@ -49,7 +49,10 @@
 %!   kivsim_probe ("reset");
 %!   err = kiv_error (@() kivsetwindow (cases{k, 1}, cases{k, 2}, 0, 1, 1));
 %!   assert (err.identifier, cases{k, 3});
-%!   assert (! isempty (strfind (err.message, "kivsetwindow")));
+%!   % Octave names the function once, before the message; the message
+%!   % itself does not repeat it.
+%!   assert (strncmp (err.message, "kivsetwindow: ", 14), err.message);
+%!   assert (isempty (strfind (err.message(15:end), "kivsetwindow")), err.message);
 %!   assert (kivsim_probe ("count"), 0);
 %! end
 
@@ -79,3 +82,4 @@
 %! kivsim_probe ("nonoise");
 %! err = kiv_error (@() kivgetnoise ());
 %! assert (err.identifier, "kiv:kivgetnoise:noPair");
+%! assert (err.message, "kivgetnoise: The board gave no noise pair (get_Noise returned no address).");

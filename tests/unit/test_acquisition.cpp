@@ -86,7 +86,7 @@ TEST_F(Gateways, AChannelCountTooSmallForTheAreaIsRefusedWithoutCallingTheLibrar
         auto outcome = call(c.gateway, 1, {});
         EXPECT_TRUE(outcome->failed());
         EXPECT_EQ(outcome->identifier(), c.identifier);
-        EXPECT_NE(outcome->message().find(c.gateway), std::string::npos) << outcome->message();
+        EXPECT_EQ(outcome->message().find(c.gateway), std::string::npos) << outcome->message();
         EXPECT_NE(outcome->message().find(std::to_string(c.channels)), std::string::npos) << outcome->message();
         EXPECT_EQ(KivSim_CallCount(), 0u);
         EXPECT_EQ(host::counts().arrays_made, 0u);

@@ -144,7 +144,8 @@ TEST_F(Windows, UnsafeInputsAreRefusedBeforeAnythingIsAllocatedOrCalled)
         auto outcome = set_window(c.count, matrices[c.matrix].get());
         EXPECT_TRUE(outcome->failed());
         EXPECT_EQ(outcome->identifier(), c.identifier);
-        EXPECT_NE(outcome->message().find("kivsetwindow"), std::string::npos) << outcome->message();
+        // The host names the function; the message does not repeat it.
+        EXPECT_EQ(outcome->message().find("kivsetwindow"), std::string::npos) << outcome->message();
         EXPECT_EQ(KivSim_CallCount(), 0u);
         EXPECT_EQ(host::counts().data_reads, 0u) << "winmatrix was read";
     }
@@ -215,6 +216,7 @@ TEST_F(Gateways, KivgetnoiseWithNoPairRaisesAnErrorAndKeepsNothing)
     auto outcome = call("kivgetnoise", 1, {});
     EXPECT_TRUE(outcome->failed());
     EXPECT_EQ(outcome->identifier(), "kiv:kivgetnoise:noPair");
+    EXPECT_EQ(outcome->message(), "The board gave no noise pair (get_Noise returned no address).");
     EXPECT_EQ(outcome->output(), nullptr);
     EXPECT_EQ(host::counts().arrays_alive, 0u);
     EXPECT_EQ(journal(), calls({"get_Noise()"}));
