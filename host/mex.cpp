@@ -38,18 +38,26 @@ void format(const char *format, va_list arguments)
 }
 
 // Runs the function with a landing for MATLAB errors; false when one was
-// raised. Nothing here has a destructor, since a raised error jumps past
-// the frames between the error function and this one; nothing set after
-// setjmp is read after the jump.
+// raised. In the jump mode nothing here has a destructor, since a raised
+// error jumps past the frames between the error function and this one;
+// nothing set after setjmp is read after the jump.
 bool run(MexFunction function, int nlhs, mxArray **outputs, int nrhs, const mxArray **inputs)
 {
-    std::jmp_buf landing;
-    std::jmp_buf *const previous = detail::enter(&landing);
-    if (setjmp(landing) != 0) {
+    if (error_mode() == ErrorMode::exception)
+        return detail::call_catching(function, nlhs, outputs, nrhs, inputs);
+    std::jmp_buf jump;
+    detail::Landing landing{&jump};
+    detail::Landing *const previous = detail::enter(&landing);
+    if (setjmp(jump) != 0) {
         detail::leave(previous);
         return false;
     }
-    function(nlhs, outputs, nrhs, inputs);
+    try {
+        function(nlhs, outputs, nrhs, inputs);
+    } catch (...) {
+        detail::leave(previous);  // an exception of another kind is the caller's
+        throw;
+    }
     detail::leave(previous);
     return true;
 }

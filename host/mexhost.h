@@ -49,6 +49,18 @@ KIV_HOST_API int rows(const mxArray *array);
 KIV_HOST_API int columns(const mxArray *array);
 KIV_HOST_API std::vector<double> values(const mxArray *array);  // real part, column-major
 
+// How a MATLAB error (mexErrMsgTxt, mexErrMsgIdAndTxt, an output that
+// mxCreateDoubleMatrix_700 cannot make) leaves the MEX function: MATLAB's
+// two mechanisms.
+enum class ErrorMode {
+    jump,       // longjmp back to host::call, past the MEX function's frames: their destructors do not run
+    exception,  // a C++ exception of the host's own type, not derived from std::exception, that unwinds
+                // the MEX function's frames (running their destructors) and that host::call catches
+};
+// The mode of every later call; jump until set.
+KIV_HOST_API void set_error_mode(ErrorMode mode);
+KIV_HOST_API ErrorMode error_mode();
+
 // What the host has seen since the last reset_counts().
 struct Counts {
     uint64_t scalar_reads;   // mxGetScalar

@@ -28,8 +28,14 @@ std::unordered_set<mxArray *> &live()
 std::uint64_t serial_counter = 0;
 Counts tally{};
 
-std::jmp_buf *landing = nullptr;
+ErrorMode mode = ErrorMode::jump;
+detail::Landing *landing = nullptr;
 std::string error_identifier;
+
+// A MATLAB error on its way to call_catching in the exception mode. It
+// carries nothing (the error is kept above) and derives from nothing, so
+// that no handler but a catch (...) meets it on the way.
+struct MatlabError {};
 std::string error_message;
 
 [[noreturn]] void fatal(const char *function, const char *what)
@@ -327,6 +333,16 @@ std::vector<double> values(const mxArray *array)
     return result;
 }
 
+void set_error_mode(ErrorMode next)
+{
+    mode = next;
+}
+
+ErrorMode error_mode()
+{
+    return mode;
+}
+
 Counts counts()
 {
     Counts now = tally;
@@ -358,16 +374,33 @@ void destroy_made_since(std::uint64_t first, mxArray *const *keep, std::size_t k
         destroy(array);
 }
 
-std::jmp_buf *enter(std::jmp_buf *next)
+Landing *enter(Landing *next)
 {
-    std::jmp_buf *previous = landing;
+    Landing *previous = landing;
     landing = next;
     return previous;
 }
 
-void leave(std::jmp_buf *previous)
+void leave(Landing *previous)
 {
     landing = previous;
+}
+
+bool call_catching(MexFunction function, int nlhs, mxArray **outputs, int nrhs, const mxArray **inputs)
+{
+    Landing thrown{nullptr};
+    Landing *const previous = enter(&thrown);
+    try {
+        function(nlhs, outputs, nrhs, inputs);
+    } catch (const MatlabError &) {
+        leave(previous);
+        return false;
+    } catch (...) {
+        leave(previous);
+        throw;
+    }
+    leave(previous);
+    return true;
 }
 
 void raise(const char *identifier, const char *message)
@@ -380,7 +413,9 @@ void raise(const char *identifier, const char *message)
         std::fflush(stderr);
         std::abort();
     }
-    std::longjmp(*landing, 1);
+    if (landing->jump == nullptr)
+        throw MatlabError{};
+    std::longjmp(*landing->jump, 1);
 }
 
 const char *last_identifier()
@@ -406,8 +441,15 @@ extern "C" KIV_MATLAB_EXPORT double mxGetScalar(const mxArray *array)
     ++host::tally.scalar_reads;
     if (array->type == Class::Cell || array->real == nullptr)
         return 0.0;
-    if (array->sparse)  // the first stored element, only when it is element (0, 0)
-        return array->jc[1] > 0 && array->ir[0] == 0 ? host::element(array->type, array->real, 0) : 0.0;
+    if (array->sparse) {
+        // As MATLAB documents: the first nonzero element in storage order, 0 when there is none.
+        for (std::size_t k = 0; k < array->nzmax; ++k) {
+            const double value = host::element(array->type, array->real, k);
+            if (value != 0.0)
+                return value;
+        }
+        return 0.0;
+    }
     return host::element(array->type, array->real, 0);
 }
 

@@ -42,13 +42,22 @@ KIV_HOST_API std::uint64_t next_serial();
 // Destroys every live array made at or after `first`, except those in `keep`.
 KIV_HOST_API void destroy_made_since(std::uint64_t first, mxArray *const *keep, std::size_t keep_count);
 
-// Where a MATLAB error raised now goes. enter() returns the landing it
-// replaces, for leave() to put back.
-KIV_HOST_API std::jmp_buf *enter(std::jmp_buf *landing);
-KIV_HOST_API void leave(std::jmp_buf *previous);
+// Where a MATLAB error raised now goes: a jump to `jump`, or, when that is
+// null, the host's exception, which call_catching catches. enter()
+// returns the landing it replaces, for leave() to put back.
+struct Landing {
+    std::jmp_buf *jump;
+};
+KIV_HOST_API Landing *enter(Landing *landing);
+KIV_HOST_API void leave(Landing *previous);
+
+// Calls the function with a landing for the host's exception; false when
+// a MATLAB error ended it. The exception's type is known to libmx alone.
+KIV_HOST_API bool call_catching(MexFunction function, int nlhs, mxArray **outputs, int nrhs, const mxArray **inputs);
 
 // Raises a MATLAB error: keeps identifier (nullptr for none) and message,
-// then jumps to the landing, or prints and aborts when there is none.
+// then jumps to the landing or throws, or prints and aborts when there is
+// no landing.
 [[noreturn]] KIV_HOST_API void raise(const char *identifier, const char *message);
 
 // The identifier and message of the last error raised.

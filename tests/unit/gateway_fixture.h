@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,10 +52,29 @@ struct Outcome {
     std::vector<double> values() const { return host::values(output()); }
 };
 
+// How MATLAB errors leave the gateways in this run: KIV_HOST_ERRORS=exception
+// raises them as the host's C++ exception, unset or jump with a longjmp.
+// The suite runs once in each mode.
+inline bool error_mode_of_run(host::ErrorMode &mode)
+{
+    const char *chosen = std::getenv("KIV_HOST_ERRORS");
+    const std::string name = chosen == nullptr ? "jump" : chosen;
+    if (name == "jump")
+        mode = host::ErrorMode::jump;
+    else if (name == "exception")
+        mode = host::ErrorMode::exception;
+    else
+        return false;
+    return true;
+}
+
 class Gateways : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        host::ErrorMode mode;
+        ASSERT_TRUE(error_mode_of_run(mode)) << "KIV_HOST_ERRORS is neither jump nor exception";
+        host::set_error_mode(mode);
         KivSim_Reset();
         host::reset_counts();
     }

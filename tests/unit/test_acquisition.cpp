@@ -94,4 +94,39 @@ TEST_F(Gateways, AChannelCountTooSmallForTheAreaIsRefusedWithoutCallingTheLibrar
     }
 }
 
+// The output is made through the host before the library is called; when
+// the host cannot make it, the call ends with the host's own error, which
+// the gateway neither catches nor turns into one of its own.
+TEST_F(Gateways, AnOutputTooLargeToMakeEndsTheCallWithTheHostsOwnError)
+{
+    const int32_t too_many_columns = static_cast<int32_t>(host::max_elements / 1024 + 1);
+    const int32_t too_many_rows = static_cast<int32_t>(host::max_elements + 3);
+    const struct {
+        const char *gateway;
+        int32_t channels;
+        const char *dimensions;
+    } cases[] = {
+        {"kivgettrace", too_many_columns, "(1024 x 131073)"},
+        {"kivgettrace", 2147483647, "(1024 x 2147483647)"},
+        {"kivgetlevel", too_many_rows, "(134217729 x 1)"},
+        {"kivgetlevel", 2147483647, "(2147483645 x 1)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.gateway) + " with nChans " + std::to_string(c.channels));
+        KivSim_Reset();
+        KivSim_SetChannels(c.channels);
+        host::reset_counts();
+        for (int nlhs : {0, 1}) {
+            auto outcome = call(c.gateway, nlhs, {});
+            EXPECT_TRUE(outcome->failed());
+            EXPECT_EQ(outcome->identifier(), "host:outOfMemory");
+            EXPECT_EQ(outcome->message(), std::string("mxCreateDoubleMatrix_700: out of memory ") + c.dimensions + ".");
+            EXPECT_EQ(outcome->output(), nullptr);
+        }
+        EXPECT_EQ(KivSim_CallCount(), 0u);
+        EXPECT_EQ(host::counts().arrays_made, 0u);
+        EXPECT_EQ(host::counts().arrays_alive, 0u);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // The stand-in MATLAB host: what MATLAB's functions give for each kind of
 // array, exact-size data areas, and how a call ends on success and on a
-// MATLAB error. The MEX functions here are plain functions handed to
-// host::call; they hold nothing with a destructor, since an error jumps
-// past them.
+// MATLAB error, in both of MATLAB's error modes. The MEX functions here
+// are plain functions handed to host::call; they hold nothing with a
+// destructor, since in the jump mode an error jumps past them, except
+// the one that shows what the exception mode unwinds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,20 @@ struct Arrays {
             host::destroy(array);
     }
 };
+
+// Sets the host's error mode for one scope.
+struct ErrorModeScope {
+    host::ErrorMode previous = host::error_mode();
+    explicit ErrorModeScope(host::ErrorMode mode) { host::set_error_mode(mode); }
+    ~ErrorModeScope() { host::set_error_mode(previous); }
+};
+
+const host::ErrorMode both_modes[] = {host::ErrorMode::jump, host::ErrorMode::exception};
+
+std::string mode_name(host::ErrorMode mode)
+{
+    return mode == host::ErrorMode::jump ? "jump mode" : "exception mode";
+}
 
 void destroy_outputs(const host::Result &result)
 {
@@ -102,15 +117,41 @@ TEST(HostArrays, SparseStoresOnlyNonzerosInColumnOrder)
     EXPECT_TRUE(mxIsDouble(sparse));
     EXPECT_FALSE(host::is_real_double(sparse));
     EXPECT_EQ(mxGetNumberOfElements(sparse), 9u);
-    EXPECT_EQ(mxGetScalar(sparse), 0.0);  // (0,0) is not stored: the first stored value is not it
     EXPECT_EQ(mxGetPr(sparse)[0], 2.0);
     EXPECT_EQ(mxGetPr(sparse)[1], 7.0);
     EXPECT_EQ(host::values(sparse), (std::vector<double>{0, 2, 0, 0, 0, 0, 7, 0, 0}));
-
-    EXPECT_EQ(mxGetScalar(arrays(host::make_sparse(2, 2, {1, 0}, {1, 0}, {5, -6}))), -6.0);
     const mxArray *none = arrays(host::make_sparse(2, 2, {0}, {0}, {0}));
-    EXPECT_EQ(mxGetScalar(none), 0.0);
     EXPECT_EQ(mxGetPr(none), nullptr);
+}
+
+// MATLAB documents mxGetScalar of a sparse array as its first nonzero
+// element in storage (column) order, not element (0, 0); 0 when all are zero.
+TEST(HostArrays, ScalarReadOfASparseArrayGivesItsFirstNonzero)
+{
+    const struct {
+        const char *what;
+        int rows, columns;
+        std::vector<int> row_of, column_of;
+        std::vector<double> values;
+        double scalar;
+    } cases[] = {
+        {"(0,0) stored", 2, 2, {0, 1}, {0, 1}, {5, -6}, 5},
+        {"(0,0) empty, first column", 3, 3, {2, 0}, {0, 2}, {-4, 9}, -4},
+        {"(0,0) empty, a later column", 3, 3, {0, 2}, {2, 1}, {3, 8}, 8},
+        {"entered out of order", 2, 2, {1, 0}, {1, 0}, {5, -6}, -6},
+        {"zeros entered are not stored", 2, 2, {0, 1}, {0, 1}, {0, 0.5}, 0.5},
+        {"summed to zero", 2, 2, {0, 0, 1}, {0, 0, 1}, {2, -2, 7}, 7},
+        {"no element", 2, 2, {0}, {0}, {0}, 0},
+        {"nothing entered", 4, 1, {}, {}, {}, 0},
+        {"0 x 0", 0, 0, {}, {}, {}, 0},
+        {"one column, last row", 5, 1, {4}, {0}, {-0.25}, -0.25},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Arrays arrays;
+        const mxArray *sparse = arrays(host::make_sparse(c.rows, c.columns, c.row_of, c.column_of, c.values));
+        EXPECT_EQ(mxGetScalar(sparse), c.scalar);
+    }
 }
 
 TEST(HostArrays, BadConstructionIsRefused)
@@ -224,29 +265,99 @@ TEST(HostCall, ErrorsEndTheCallAndFreeWhatItMade)
         {fail_with_identifier, "kiv:test:bad", "input 1 of probe is -4"},
         {negative_rows, "host:negativeDimension", "mxCreateDoubleMatrix_700: negative dimension (-1 x 3)."},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
-        const host::Result result = host::call(c.function, 1, {input});
-        EXPECT_TRUE(result.failed);
-        EXPECT_EQ(result.identifier, c.identifier);
-        EXPECT_EQ(result.message, c.message);
-        ASSERT_EQ(result.outputs.size(), 1u);
-        EXPECT_EQ(result.outputs[0], nullptr);
-        EXPECT_EQ(host::counts().arrays_alive, alive);
+    for (const host::ErrorMode mode : both_modes) {
+        const ErrorModeScope scope(mode);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(mode_name(mode) + ": " + c.message);
+            const host::Result result = host::call(c.function, 1, {input});
+            EXPECT_TRUE(result.failed);
+            EXPECT_EQ(result.identifier, c.identifier);
+            EXPECT_EQ(result.message, c.message);
+            ASSERT_EQ(result.outputs.size(), 1u);
+            EXPECT_EQ(result.outputs[0], nullptr);
+            EXPECT_EQ(host::counts().arrays_alive, alive);
+        }
+        // The host is whole again: the next call runs normally.
+        const host::Result next = host::call(make_output, 1, {});
+        EXPECT_FALSE(next.failed);
+        destroy_outputs(next);
     }
-    // The host is whole again: the next call runs normally.
-    const host::Result next = host::call(make_output, 1, {});
-    EXPECT_FALSE(next.failed);
-    destroy_outputs(next);
 }
 
 TEST(HostCall, OversizedOutputFailsAsOutOfMemory)
 {
-    const host::Result result = host::call(
-        [](int, mxArray *plhs[], int, const mxArray *[]) { plhs[0] = mxCreateDoubleMatrix_700(1 << 20, 1 << 20, mxREAL); },
-        1, {});
+    for (const host::ErrorMode mode : both_modes) {
+        SCOPED_TRACE(mode_name(mode));
+        const ErrorModeScope scope(mode);
+        const host::Result result = host::call(
+            [](int, mxArray *plhs[], int, const mxArray *[]) { plhs[0] = mxCreateDoubleMatrix_700(1 << 20, 1 << 20, mxREAL); },
+            1, {});
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.identifier, "host:outOfMemory");
+        EXPECT_EQ(result.message, "mxCreateDoubleMatrix_700: out of memory (1048576 x 1048576).");
+    }
+}
+
+// What a MEX function's own handlers and destructors see of an error in
+// the exception mode.
+struct Seen {
+    int destructors = 0;
+    int standard_handlers = 0;
+    int catch_all_handlers = 0;
+} seen;
+
+struct Held {
+    ~Held() { ++seen.destructors; }
+};
+
+void fail_while_holding(int, mxArray *plhs[], int, const mxArray *[])
+{
+    const Held held;
+    plhs[0] = mxCreateDoubleMatrix_700(1, 1, mxREAL);
+    try {
+        try {
+            mexErrMsgIdAndTxt("kiv:test:held", "raised while holding %d object", 1);
+        } catch (const std::exception &) {
+            ++seen.standard_handlers;
+        }
+    } catch (...) {
+        ++seen.catch_all_handlers;
+        throw;
+    }
+}
+
+TEST(HostCall, TheExceptionModeUnwindsTheFunctionWithAnExceptionOfItsOwn)
+{
+    const ErrorModeScope scope(host::ErrorMode::exception);
+    const uint64_t alive = host::counts().arrays_alive;
+    seen = Seen{};
+    const host::Result result = host::call(fail_while_holding, 1, {});
     EXPECT_TRUE(result.failed);
-    EXPECT_EQ(result.identifier, "host:outOfMemory");
+    EXPECT_EQ(result.identifier, "kiv:test:held");
+    EXPECT_EQ(result.message, "raised while holding 1 object");
+    EXPECT_EQ(result.outputs.at(0), nullptr);
+    EXPECT_EQ(host::counts().arrays_alive, alive);
+    EXPECT_EQ(seen.destructors, 1);        // the frame was unwound
+    EXPECT_EQ(seen.standard_handlers, 0);  // not a std::exception
+    EXPECT_EQ(seen.catch_all_handlers, 1); // but a C++ exception, which went on when rethrown
+}
+
+// Any other exception leaving a MEX function is no MATLAB error: it
+// reaches the caller of host::call, and the host is left without a landing
+// in the finished call, so an error raised outside a call still aborts.
+TEST(HostCall, AnExceptionOfAnotherKindLeavesTheCall)
+{
+    for (const host::ErrorMode mode : both_modes) {
+        SCOPED_TRACE(mode_name(mode));
+        const ErrorModeScope scope(mode);
+        EXPECT_THROW(host::call([](int, mxArray *[], int, const mxArray *[]) { throw std::runtime_error("stray"); }, 0, {}),
+                     std::runtime_error);
+        const host::Result next = host::call(fail_with_identifier, 1, {Arrays{}(host::make_scalar(2))});
+        EXPECT_TRUE(next.failed);
+        EXPECT_EQ(next.identifier, "kiv:test:bad");
+        EXPECT_THROW(host::call([](int, mxArray *[], int, const mxArray *[]) { throw 1; }, 0, {}), int);
+        EXPECT_DEATH(mexErrMsgTxt("stray"), "outside a host call.*stray");
+    }
 }
 
 TEST(HostModule, LoadingFailsWithAMessage)
@@ -272,7 +383,11 @@ using HostDeathTest = ::testing::Test;
 
 TEST_F(HostDeathTest, ErrorOutsideACallAborts)
 {
-    EXPECT_DEATH(mexErrMsgTxt("stray"), "outside a host call.*stray");
+    for (const host::ErrorMode mode : both_modes) {
+        SCOPED_TRACE(mode_name(mode));
+        const ErrorModeScope scope(mode);
+        EXPECT_DEATH(mexErrMsgTxt("stray"), "outside a host call.*stray");
+    }
 }
 
 TEST_F(HostDeathTest, UnknownArraysAreRefused)

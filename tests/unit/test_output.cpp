@@ -109,4 +109,16 @@ TEST_F(Gateways, OnlyTheFirstElementOfAMatrixInputCounts)
     EXPECT_EQ(journal(), calls({"DO_Word(7)", "Anaout(2.5)"}));
 }
 
+// Of a sparse input, what mxGetScalar gives: the first nonzero element in
+// storage order, element (0, 0) or not.
+TEST_F(Gateways, ASparseInputGivesItsFirstNonzero)
+{
+    auto later = test::own(host::make_sparse(3, 3, {2, 0}, {1, 2}, {9, 4}));
+    auto none = test::own(host::make_sparse(2, 2, {}, {}, {}));
+    auto w = call("kivword", 1, {later.get()});
+    auto z = call("kivword", 1, {none.get()});
+    auto b = call("kivbit", 1, {later.get(), later.get()});
+    EXPECT_EQ(journal(), calls({"DO_Word(9)", "DO_Word(0)", "DO_Bit(9, 9)"}));
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "gateway_fixture.h"
+#if KIV_TEST_HEAP_WATCH
+#include "heap_watch.h"
+#endif
 
 namespace {
 
@@ -161,6 +164,48 @@ TEST_F(Windows, TheRefusalNamesTheInputAtFault)
     auto negative = set_window(-3, short_matrix.get());
     EXPECT_NE(negative->message().find("Numwindows"), std::string::npos);
 }
+
+#if KIV_TEST_HEAP_WATCH
+// The window buffer is made once per call that reaches Set_Window and is
+// freed however the call ends: normally, or by a library exception turned
+// into an error that the host raises after the gateway has unwound.
+TEST_F(Windows, TheWindowBufferIsFreedHoweverTheCallEnds)
+{
+    // 5 x 12347 floats: a block size nothing else in the process asks for.
+    constexpr int count = 12347;
+    auto winmatrix = test::own(host::make_double(5, count, std::vector<double>(5 * count, 0.5)));
+    auto short_matrix = test::own(host::make_double(5, count - 1, std::vector<double>(5 * (count - 1), 0.5)));
+    const uint64_t alive = host::counts().arrays_alive;
+    const struct {
+        const mxArray *matrix;
+        int fault;               // KivSim_SetNextFault
+        const char *identifier;  // nullptr: the call succeeds
+        uint64_t buffers;        // buffers made
+    } cases[] = {
+        {winmatrix.get(), 0, nullptr, 1},
+        {winmatrix.get(), 1, "kiv:kivsetwindow:outOfMemory", 1},
+        {winmatrix.get(), 2, "kiv:kivsetwindow:internal", 1},
+        {winmatrix.get(), 3, "kiv:kivsetwindow:internal", 1},
+        {short_matrix.get(), 0, "kiv:kivsetwindow:tooFewElements", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("fault " + std::to_string(c.fault) + (c.buffers == 0 ? ", too few elements" : ""));
+        KivSim_Reset();
+        KivSim_SetNextFault(c.fault);
+        kiv_heap_watch(5 * count * sizeof(float));
+        {
+            auto outcome = set_window(count, c.matrix);
+            EXPECT_EQ(outcome->failed(), c.identifier != nullptr) << outcome->message();
+            EXPECT_EQ(outcome->identifier(), c.identifier != nullptr ? c.identifier : "");
+        }
+        EXPECT_EQ(kiv_heap_watched_allocations(), c.buffers);
+        EXPECT_EQ(kiv_heap_watched_alive(), 0u) << "the window buffer is still allocated";
+        EXPECT_EQ(host::counts().arrays_alive, alive);
+        EXPECT_EQ(KivSim_CallCount(), c.buffers);
+    }
+    kiv_heap_watch(0);
+}
+#endif
 
 TEST_F(Gateways, KivsetnoisePassesFalseExactlyForZero)
 {
