@@ -21,8 +21,12 @@ function(kiv_gateway_target target name source)
     target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
     target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols -Wl,--disable-auto-import)
   else()
+    # -z now: the loader binds every import when the file is opened, even
+    # for a host that opens it for lazy binding, so a KivControl that lacks
+    # an operation stops the file from loading instead of ending the
+    # process at the first call ("symbol lookup error").
     target_link_options(${target} PRIVATE
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,--enable-new-dtags)
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,--enable-new-dtags -Wl,-z,now)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
   endif()
 endfunction()

@@ -62,16 +62,19 @@ fi
 # KivControl.dll, through PATH; the .mexw64 files are loaded by their path.
 host_path=$(windows_path "$build/host")
 matlab_path=$(windows_path "$build/matlab")
-run_suite() {  # program, PATH for it
+run_suite() {  # program, PATH for it, MATLAB errors as the stand-in host raises them (jump or exception)
+  local what="$1 under Wine"
+  [ -z "${3:-}" ] || what="$what, MATLAB errors by $3"
   echo
-  echo "== $1 under Wine"
+  echo "== $what"
   local code=0
-  WINEPATH=$2 "$wine" "$build/tests/$1.exe" --gtest_brief=1 --gtest_color=no || code=$?
-  record "$1 under Wine" $code
+  KIV_HOST_ERRORS=${3:-jump} WINEPATH=$2 "$wine" "$build/tests/$1.exe" --gtest_brief=1 --gtest_color=no || code=$?
+  record "$what" $code
 }
 run_suite kiv_conversion_tests "$host_path"
 run_suite kiv_host_tests "$host_path"
-run_suite kiv_gateway_tests "$host_path;$matlab_path"
+run_suite kiv_gateway_tests "$host_path;$matlab_path" jump
+run_suite kiv_gateway_tests "$host_path;$matlab_path" exception
 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true

@@ -2,7 +2,8 @@
 # Checks every built MEX file as a loader sees it: it exports mexFunction
 # alone, needs KivControl (and, in the MATLAB flavour, libmx and libmex) by
 # name, finds them beside itself, and imports from KivControl exactly the
-# operations and variables its gateway uses.
+# operations and variables its gateway uses. Every file, the simulated board
+# too, is linked for immediate binding (BIND_NOW).
 # Usage: check_deliverables.sh MATLAB_DIR [OCTAVE_DIR]
 set -u
 matlab_dir=$1
@@ -17,9 +18,13 @@ fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
 
 sorted() { tr ' ' '\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
 
+# -z now shows as BIND_NOW in FLAGS or NOW in FLAGS_1.
+bound_at_load() { readelf -d "$1" | grep -Eq '\(FLAGS\)[[:space:]].*BIND_NOW|\(FLAGS_1\)[[:space:]].*Flags:.* NOW( |$)'; }
+
 library_exports=$(nm -D --defined-only "$matlab_dir/libKivControl.so" | awk '{print $3}' | sort -u)
 [ "$(readelf -d "$matlab_dir/libKivControl.so" | grep -o 'Library soname: \[[^]]*\]')" = "Library soname: [libKivControl.so]" ] \
   || fail libKivControl.so "SONAME is not libKivControl.so"
+bound_at_load "$matlab_dir/libKivControl.so" || fail libKivControl.so "not linked for immediate binding (-z now)"
 
 check() {  # file gateway flavour
   local file=$1 name=$2 flavour=$3 problems=0
@@ -38,6 +43,7 @@ check() {  # file gateway flavour
     [[ "$needed" != *libmx* && "$needed" != *libmex* ]] || { fail "$file" "needs MATLAB's libraries"; problems=1; }
   fi
   readelf -d "$file" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || { fail "$file" "has no RUNPATH \$ORIGIN"; problems=1; }
+  bound_at_load "$file" || { fail "$file" "not linked for immediate binding (-z now)"; problems=1; }
   local imported
   imported=$(comm -12 <(nm -D --undefined-only "$file" | awk '{print $2}' | sed 's/@.*//' | sort -u) \
                       <(echo "$library_exports") | tr '\n' ' ')
