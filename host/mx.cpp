@@ -31,12 +31,12 @@ Counts tally{};
 ErrorMode mode = ErrorMode::jump;
 detail::Landing *landing = nullptr;
 std::string error_identifier;
+std::string error_message;
 
 // A MATLAB error on its way to call_catching in the exception mode. It
 // carries nothing (the error is kept above) and derives from nothing, so
 // that no handler but a catch (...) meets it on the way.
 struct MatlabError {};
-std::string error_message;
 
 [[noreturn]] void fatal(const char *function, const char *what)
 {
