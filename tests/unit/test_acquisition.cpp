@@ -71,12 +71,16 @@ TEST_F(Gateways, AChannelCountTooSmallForTheAreaIsRefusedWithoutCallingTheLibrar
         const char *gateway;
         int32_t channels;
         const char *identifier;
+        const char *message;
     } cases[] = {
-        {"kivgettrace", -1, "kiv:kivgettrace:negativeChannels"},
-        {"kivgettrace", -2147483647 - 1, "kiv:kivgettrace:negativeChannels"},
-        {"kivgetlevel", 1, "kiv:kivgetlevel:tooFewChannels"},
-        {"kivgetlevel", 0, "kiv:kivgetlevel:tooFewChannels"},
-        {"kivgetlevel", -2147483647 - 1, "kiv:kivgetlevel:tooFewChannels"},
+        {"kivgettrace", -1, "kiv:kivgettrace:negativeChannels",
+         "The board reports nChans = -1; 0 or more channels are needed."},
+        {"kivgettrace", -2147483647 - 1, "kiv:kivgettrace:negativeChannels",
+         "The board reports nChans = -2147483648; 0 or more channels are needed."},
+        {"kivgetlevel", 1, "kiv:kivgetlevel:tooFewChannels", "The board reports nChans = 1; 2 or more channels are needed."},
+        {"kivgetlevel", 0, "kiv:kivgetlevel:tooFewChannels", "The board reports nChans = 0; 2 or more channels are needed."},
+        {"kivgetlevel", -2147483647 - 1, "kiv:kivgetlevel:tooFewChannels",
+         "The board reports nChans = -2147483648; 2 or more channels are needed."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.gateway) + " with nChans " + std::to_string(c.channels));
@@ -86,8 +90,7 @@ TEST_F(Gateways, AChannelCountTooSmallForTheAreaIsRefusedWithoutCallingTheLibrar
         auto outcome = call(c.gateway, 1, {});
         EXPECT_TRUE(outcome->failed());
         EXPECT_EQ(outcome->identifier(), c.identifier);
-        EXPECT_EQ(outcome->message().find(c.gateway), std::string::npos) << outcome->message();
-        EXPECT_NE(outcome->message().find(std::to_string(c.channels)), std::string::npos) << outcome->message();
+        EXPECT_EQ(outcome->message(), c.message);  // the host names the function; the message does not
         EXPECT_EQ(KivSim_CallCount(), 0u);
         EXPECT_EQ(host::counts().arrays_made, 0u);
         EXPECT_EQ(host::counts().arrays_alive, 0u);

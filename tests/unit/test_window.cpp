@@ -154,6 +154,36 @@ TEST_F(Windows, UnsafeInputsAreRefusedBeforeAnythingIsAllocatedOrCalled)
     }
 }
 
+TEST_F(Windows, EachRefusalReachesTheHostWithItsIdentifierAndText)
+{
+    auto nine = test::own(host::make_double(3, 3, one_to(9)));
+    auto empty = test::own(host::make_double(0, 0, {}));
+    auto single = test::own(host::make_class(host::Class::Single, 5, 2, one_to(10)));
+    const struct {
+        double count;
+        const mxArray *matrix;
+        const char *identifier;
+        const char *message;
+    } cases[] = {
+        {-3, nine.get(), "kiv:kivsetwindow:badCount",
+         "Numwindows must be a count from 0 to 2147483647; it converts to -3 "
+         "(NaN and values out of range convert to -2147483648)."},
+        {nan, nine.get(), "kiv:kivsetwindow:badCount",
+         "Numwindows must be a count from 0 to 2147483647; it converts to -2147483648 "
+         "(NaN and values out of range convert to -2147483648)."},
+        {2, single.get(), "kiv:kivsetwindow:notDouble", "winmatrix must be a full double matrix."},
+        {2, nine.get(), "kiv:kivsetwindow:tooFewElements", "winmatrix holds 9 elements; Numwindows = 2 needs 5 x 2 = 10."},
+        {2147483647, empty.get(), "kiv:kivsetwindow:tooFewElements",
+         "winmatrix holds 0 elements; Numwindows = 2147483647 needs 5 x 2147483647 = 10737418235."},
+    };
+    for (const auto &c : cases) {
+        auto outcome = set_window(c.count, c.matrix);
+        EXPECT_TRUE(outcome->failed());
+        EXPECT_EQ(outcome->identifier(), c.identifier);
+        EXPECT_EQ(outcome->message(), c.message);
+    }
+}
+
 TEST_F(Windows, TheRefusalNamesTheInputAtFault)
 {
     auto short_matrix = test::own(host::make_double(3, 3, one_to(9)));
