@@ -113,8 +113,8 @@
 %!test
 %! % An error Octave raises inside its own API (mxGetScalar of an empty or
 %! % cell input) reaches the script as Octave's own, not as one of ours,
-%! % and nothing further happens; kivsetwindow's buffer, allocated by then,
-%! % is released on the way out.
+%! % and nothing further happens; kivsetwindow reads every input before it
+%! % allocates its buffer, so it holds nothing when the error leaves.
 %! kivsim_probe ("reset");
 %! err = kiv_error (@() kivreset ([]));
 %! assert (isempty (strfind (err.identifier, "kiv:")));
