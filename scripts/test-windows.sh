@@ -3,7 +3,9 @@
 # export and import tables of the .mexw64 files, KivControl.dll and the
 # stand-in host, then runs the unit tests under Wine: the stand-in host,
 # built as libmx.dll and libmex.dll, loads the real .mexw64 files and
-# calls them against KivControl.dll. Exits non-zero when anything fails.
+# calls them against KivControl.dll, once with MATLAB errors raised by
+# longjmp and once as the host's C++ exception (KIV_HOST_ERRORS). Exits
+# non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build-win64
