@@ -23,8 +23,9 @@ KIVCONTROL_API void KivSim_Reset(void);
  * "Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 3, 1, 1)", "get_Eye(area)".
  * Floats print with 9 significant digits (enough to tell any two apart),
  * as NaN, Inf and -Inf where special; a window list past 40 values ends
- * in "...". The journal keeps the newest KIVSIM_JOURNAL_KEPT entries. */
-#define KIVSIM_JOURNAL_KEPT 256
+ * in "...". The journal keeps the newest KIVSIM_JOURNAL_KEPT entries, enough
+ * for a trial of several seconds polled every 10 ms. */
+#define KIVSIM_JOURNAL_KEPT 4096
 KIVCONTROL_API size_t KivSim_JournalSize(void);               /* entries kept, oldest first */
 KIVCONTROL_API const char *KivSim_JournalEntry(size_t index); /* NULL past the end */
 KIVCONTROL_API uint64_t KivSim_CallCount(void);               /* all calls since reset */
