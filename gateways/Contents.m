@@ -31,7 +31,7 @@
 %   kivanalogout    - Set the analog output.
 %
 % Simulated board.
-%   kivsim          - Drive the simulated board from a script (tests without the rig).
+%   kivsim          - Drive the simulated board from a script.
 %
 % Each function is a MEX file; help <name> explains its call form,
 % how each input is converted, its output and its error messages.

@@ -40,14 +40,22 @@ std::string error_message;
     std::abort();
 }
 
-// An array handed to the API must be one the host holds: anything else is
-// a fault of the caller (a destroyed or never-made array).
+bool held_inside(const mxArray *container, const mxArray *array);
+
+// An array handed to the API must be one the host holds, on its own or
+// inside a cell or struct: anything else is a fault of the caller (a
+// destroyed or never-made array).
 const mxArray *checked(const mxArray *array, const char *function)
 {
     if (array == nullptr)
         fatal(function, "null array");
-    if (live().count(const_cast<mxArray *>(array)) == 0)
-        fatal(function, "not an array the host holds (destroyed, or never made)");
+    if (live().count(const_cast<mxArray *>(array)) == 0) {
+        bool held = false;
+        for (const mxArray *container : live())
+            held = held || held_inside(container, array);
+        if (!held)
+            fatal(function, "not an array the host holds (destroyed, or never made)");
+    }
     return array;
 }
 
@@ -144,6 +152,20 @@ std::size_t container_slots(const mxArray *array)
 {
     const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
     return array->structure ? count * static_cast<std::size_t>(array->field_count) : count;
+}
+
+// Is `array` an element of `container`, or of a container inside it?
+bool held_inside(const mxArray *container, const mxArray *array)
+{
+    if (container->type != Class::Cell)
+        return false;
+    const std::size_t count = container_slots(container);
+    for (std::size_t i = 0; i < count; ++i) {
+        const mxArray *element = container->elements[i];
+        if (element != nullptr && (element == array || held_inside(element, array)))
+            return true;
+    }
+    return false;
 }
 
 void free_array(mxArray *array)
@@ -531,6 +553,8 @@ void adopt(mxArray *container, std::size_t slot, mxArray *value, const char *fun
 {
     if (value != nullptr) {
         checked(value, function);
+        if (live().count(value) == 0)
+            fatal(function, "the array is inside a cell or struct already");
         if (value == container)
             fatal(function, "an array cannot hold itself");
         live().erase(value);  // from now on part of its container

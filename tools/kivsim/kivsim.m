@@ -1,7 +1,7 @@
-%KIVSIM Drive the simulated board from a script, to test experiment code without the rig.
+%KIVSIM Drive the simulated board from a script.
 %   KIVSIM(COMMAND, ...) sets or reads the state of the simulated board
-%   (libKivControl in the MEX folder), the same instance that every
-%   gateway uses. It works with the simulated board only: with a real
+%   (libKivControl in the MEX folder, the same instance that every gateway
+%   uses), so that experiment code can be run and checked without the rig. It works with the simulated board only: with a real
 %   KivControl in place, every command raises kiv:kivsim:notSimulated and
 %   nothing reaches the board.
 %
