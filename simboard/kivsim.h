@@ -24,8 +24,8 @@ KIVCONTROL_API void KivSim_Reset(void);
  * Floats print with 9 significant digits (enough to tell any two apart),
  * as NaN, Inf and -Inf where special; a window list past 40 values ends
  * in "...". The journal keeps the newest KIVSIM_JOURNAL_KEPT entries, enough
- * for a trial of several seconds polled every 10 ms. */
-#define KIVSIM_JOURNAL_KEPT 4096
+ * for a trial of a few seconds that polls position and check every 10 ms. */
+#define KIVSIM_JOURNAL_KEPT 1024
 KIVCONTROL_API size_t KivSim_JournalSize(void);               /* entries kept, oldest first */
 KIVCONTROL_API const char *KivSim_JournalEntry(size_t index); /* NULL past the end */
 KIVCONTROL_API uint64_t KivSim_CallCount(void);               /* all calls since reset */

@@ -64,12 +64,12 @@
 %!          "kivsetwindow", {}, @() kivsetwindow (2, 1:9, 0, 1, 1), "kiv:kivsetwindow:tooFewElements", false;
 %!          "kivgettrace", {"channels", -1}, @() kivgettrace (), "kiv:kivgettrace:negativeChannels", true;
 %!          "kivgetlevel", {"channels", 0}, @() kivgetlevel (), "kiv:kivgetlevel:tooFewChannels", true;
-%!          "kivgetnoise", {"nonoise"}, @() kivgetnoise (), "kiv:kivgetnoise:noPair", true};
+%!          "kivgetnoise", {"noise", "missing"}, @() kivgetnoise (), "kiv:kivgetnoise:noPair", true};
 %! for k = 1:rows (cases)
 %!   [name, state, call, identifier, quoted] = cases{k, :};
-%!   kivsim_probe ("reset");
+%!   kivsim ("reset");
 %!   if (! isempty (state))
-%!     kivsim_probe (state{:});
+%!     kivsim (state{:});
 %!   end
 %!   err = kiv_error (call);
 %!   assert (err.identifier, identifier);
@@ -80,7 +80,7 @@
 %!     assert (! isempty (strfind (text, ["\"" message "\""])), [name ": help does not quote \"" message "\""]);
 %!   end
 %! end
-%! kivsim_probe ("reset");
+%! kivsim ("reset");
 
 %!test
 %! % Every help names its own failure identifiers, and "See also" only

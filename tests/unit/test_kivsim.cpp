@@ -302,7 +302,7 @@ TEST_F(Kivsim, EveryWrongCallIsRefusedWithItsIdentifierBeforeItActs)
     add(args(S("status"), D(7), D(0)), "kiv:kivsim:outOfRange",
         "kivsim('status'): expected index, the second argument, as a whole number from 0 to 6.");
     add(args(S("status"), D(-1), D(0)), "kiv:kivsim:outOfRange", "");
-    add(args(S("status"), D(0), D(nan)), "kiv:kivsim:notFinite", "kivsim('status'): expected value, the third");
+    add(args(S("status"), D(0), M(1, 2, {1, 2})), "kiv:kivsim:notScalar", "kivsim('status'): expected value, the third");
     add(args(S("usemouse"), D(256)), "kiv:kivsim:outOfRange", "");
     add(args(S("usemouse"), D(0.5)), "kiv:kivsim:outOfRange", "");
 

@@ -284,10 +284,21 @@ bool channels(Call &call)
     return true;
 }
 
+// A real double scalar, any value (the variables hold whatever their type can).
+bool any_scalar(Call &call, int index, const char *name, double &value)
+{
+    const mxArray *array = call.arguments[index];
+    if (!is_real_double(array) || mxGetNumberOfElements(array) != 1)
+        return refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
+                      call.word, name, ordinal(index));
+    value = mxGetPr(array)[0];
+    return true;
+}
+
 bool status(Call &call)
 {
-    double index, value;
-    if (!whole_scalar(call, 0, "index", 0, 6, index) || !finite_scalar(call, 1, "value", value))
+    double index = 0, value = 0;  // Status holds doubles: NaN and Inf included
+    if (!whole_scalar(call, 0, "index", 0, 6, index) || !any_scalar(call, 1, "value", value))
         return false;
     call.board.SetStatus(static_cast<int>(index), value);
     return true;

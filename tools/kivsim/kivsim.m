@@ -24,13 +24,14 @@
 %                                number), 'ShiftOffset', 'SetZero' (R four
 %                                values, as single) or 'get_Noise' (R two values).
 %   KIVSIM('noise', 'missing')   the next get_Noise returns no pair.
-%   KIVSIM('channels', N)        sets nChans.
-%   KIVSIM('status', I, V)       sets Status(I), I from 0 to 6 as in QMStat(I).
+%   KIVSIM('channels', N)        sets nChans, a whole number in the 32-bit range.
+%   KIVSIM('status', I, V)       sets Status(I), I from 0 to 6 as in QMStat(I);
+%                                V any double, NaN and Inf included.
 %   KIVSIM('usemouse', V)        sets Usemouse, a whole number 0 ... 255.
 %   CALLS = KIVSIM('journal')    the KivControl calls since the last reset or
 %                                clear, oldest first, as a column cell of char,
 %                                e.g. 'DO_Bit(0, 1)', 'Pulse(2, 50)' (the newest
-%                                4096 are kept).
+%                                1024 are kept).
 %   KIVSIM('clear')              empties the journal.
 %   OUT = KIVSIM('outputs')      a struct: word (the 16 output lines as a
 %                                double), analog (volts), log (a column cell
