@@ -4,8 +4,13 @@
 // links no KivControl, so the one kivsim finds is the one beside it.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +18,37 @@
 #include "mexhost.h"
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char *kLibrary = "KivControl.dll";
+#else
+constexpr const char *kLibrary = "libKivControl.so";
+#endif
+
+// A path with / as its separator, as the test's folders are written.
+std::string forward(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// The address of `name` in the library already loaded from `path`.
+void *loaded_symbol(const std::string &path, const char *name)
+{
+#if defined(_WIN32)
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    HMODULE library = GetModuleHandleA(native.c_str());
+    return library ? reinterpret_cast<void *>(GetProcAddress(library, name)) : nullptr;
+#else
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return nullptr;
+    void *symbol = dlsym(library, name);
+    dlclose(library);  // kivsim still holds it
+    return symbol;
+#endif
+}
 
 using Array = std::unique_ptr<mxArray, void (*)(mxArray *)>;
 Array own(mxArray *array) { return Array(array, host::destroy); }
@@ -67,7 +103,7 @@ TEST(KivsimAlone, WithNoKivControlEveryCommandSaysSo)
         EXPECT_TRUE(result.failed);
         EXPECT_EQ(result.identifier, "kiv:kivsim:noKivControl");
         EXPECT_EQ(result.message.rfind("kivsim found no KivControl: ", 0), 0u) << result.message;
-        EXPECT_NE(result.message.find("libKivControl.so"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find(kLibrary), std::string::npos) << result.message;
         EXPECT_EQ(result.outputs.at(0), nullptr);
     }
 }
@@ -77,12 +113,12 @@ TEST(KivsimPlain, BesideARealKivControlEveryCommandIsRefusedAndTheLibraryIsUntou
     const std::string folder = KIV_PLAIN_DIR;
     host::Module kivsim(folder + "/kivsim" KIV_MEX_SUFFIX);
     const std::string expected =
-        "kivsim works with the simulated board only; the KivControl in use is " + folder + "/libKivControl.so";
+        "kivsim works with the simulated board only; the KivControl in use is " + folder + "/" + kLibrary;
     for (const auto &arguments : every_command()) {
         host::Result result = kivsim.call(1, pointers(arguments));
         EXPECT_TRUE(result.failed);
         EXPECT_EQ(result.identifier, "kiv:kivsim:notSimulated");
-        EXPECT_EQ(result.message, expected);
+        EXPECT_EQ(forward(result.message), expected);
         EXPECT_EQ(result.outputs.at(0), nullptr);
     }
     // An unknown word is still named as such; it needs no board.
@@ -90,15 +126,15 @@ TEST(KivsimPlain, BesideARealKivControlEveryCommandIsRefusedAndTheLibraryIsUntou
     EXPECT_EQ(kivsim.call(0, {bogus.get()}).identifier, "kiv:kivsim:unknownCommand");
 
     // kivsim loaded the library beside it, and no operation or variable changed.
-    void *library = dlopen((folder + "/libKivControl.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_EQ(*static_cast<int *>(dlsym(library, "PlainBoardCalls")), 0);
-    EXPECT_EQ(*static_cast<int32_t *>(dlsym(library, "nChans")), 3);
-    const double *status = static_cast<const double *>(dlsym(library, "Status"));
+    const std::string library = folder + "/" + kLibrary;
+    const void *calls = loaded_symbol(library, "PlainBoardCalls");
+    ASSERT_NE(calls, nullptr) << library << " is not loaded";
+    EXPECT_EQ(*static_cast<const int *>(calls), 0);
+    EXPECT_EQ(*static_cast<const int32_t *>(loaded_symbol(library, "nChans")), 3);
+    const double *status = static_cast<const double *>(loaded_symbol(library, "Status"));
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(status[i], i + 1);
-    EXPECT_EQ(*static_cast<unsigned char *>(dlsym(library, "Usemouse")), 0);
-    dlclose(library);
+    EXPECT_EQ(*static_cast<const unsigned char *>(loaded_symbol(library, "Usemouse")), 0);
 }
 
 }  // namespace
