@@ -43,6 +43,8 @@ void release(Library library) { dlclose(library); }
 
 // The library kivsim keeps open; each call opens it again and gives that
 // reference back, so exactly one is held whatever the number of calls.
+// It is never closed: closing the last reference would unload the board
+// and lose its state between calls.
 Library held = nullptr;
 
 void hold(Library library)

@@ -47,10 +47,10 @@ enum class Found {
 
 // Finds KivControl and binds Board from it. `where` receives the path of
 // the KivControl in use (or, with noLibrary, the path tried and the
-// loader's reason). Holds one reference to the library for as long as
-// kivsim stays loaded, so that the board's state outlives each call even
-// before any gateway has loaded it. Plain buffers only: nothing here has a
-// destructor, and nothing raises a MATLAB error.
+// loader's reason). Keeps one reference to the library, never given back,
+// so that the board's state outlives each call (and kivsim itself being
+// cleared) even before any gateway has loaded it. Plain buffers only:
+// nothing here has a destructor, and nothing raises a MATLAB error.
 Found find_board(Board &board, char *where, std::size_t where_size);
 
 }  // namespace kivsim_tool
