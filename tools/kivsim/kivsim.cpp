@@ -35,7 +35,7 @@ constexpr std::size_t kWordSize = 32;  // the longest command or operation word 
 // One call of kivsim: the command, its arguments (the inputs after the
 // command word), the bound board, and the refusal if any.
 struct Call {
-    const char *word;  // the command's
+    const char *word;  // the command word, once known
     int output_count;
     mxArray **outputs;
     int argument_count;
@@ -43,7 +43,7 @@ struct Call {
     Board board;
     bool refused;
     char identifier[64];
-    char message[768];
+    char message[4352];  // room for a long library path
 };
 
 #if defined(__MINGW32__)
