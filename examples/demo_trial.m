@@ -1,10 +1,13 @@
-function demo_trial (png_file)
+function trial = demo_trial (png_file)
 %DEMO_TRIAL One fixation trial on the acquisition board, with a log and a figure.
 %   DEMO_TRIAL runs a fixation trial: the subject fixates a central window,
 %   holds it for 300 ms, then makes a saccade into a target window to the
 %   right. It uses every kind of call the toolbox has and prints a short log.
 %   DEMO_TRIAL(PNG_FILE) also saves a figure (the eye path with the windows
 %   drawn, and one block of raw traces) as PNG_FILE when the host can draw.
+%   TRIAL = DEMO_TRIAL(...) returns the trial's outcome, as FIXATION_TRIAL
+%   gives it; the trial's logic is in FIXATION_TRIAL, and test_demo_trial
+%   checks it with scripted gazes (kivsim).
 %
 %   With the simulated board the trial always runs the same way: the
 %   simulated gaze rests on the centre for 800 ms, then jumps to (8, 0).
@@ -40,41 +43,9 @@ function demo_trial (png_file)
   kivanalogout (2.5);
   report ('trial line (bit 0) up, analog out 2.5 V');
 
-  % Poll position and the run check every 10 ms until the trial ends.
-  kivreset (0);
-  eye_path = zeros (2, 0);
-  phase = 'acquire';
-  hold_ms = 300;
-  for t = 10:10:2000
-    eye_path(:, end + 1) = kivgetposition ();
-    kivrun (t);
-    in_window = QMStat (0);
-    time_in = QMStat (2);
-    switch phase
-      case 'acquire'
-        if in_window == 1
-          report ('t = %4d ms  fixation acquired at (%.2f, %.2f)', t, eye_path(:, end));
-          phase = 'hold';
-        end
-      case 'hold'
-        if in_window ~= 1
-          report ('t = %4d ms  fixation broken', t);
-          phase = 'abort';
-          break;
-        elseif time_in >= hold_ms
-          report ('t = %4d ms  fixation held %d ms: target on', t, time_in);
-          kivpulse (1, 10);
-          phase = 'saccade';
-        end
-      case 'saccade'
-        if in_window == 2
-          report ('t = %4d ms  saccade landed in the target at (%.2f, %.2f): reward', t, eye_path(:, end));
-          kivpulse (2, 50);
-          phase = 'done';
-          break;
-        end
-    end
-  end
+  % The trial itself: fixate, hold 300 ms, saccade; 2 s at most.
+  this_trial = fixation_trial (300, 2000, @report);
+  eye_path = this_trial.eye_path;
   status = QMStat ();
   report ('status after the last check: window %d, code %d, %d ms in window, %d checks', ...
           status([1 2 3 7]));
@@ -91,10 +62,13 @@ function demo_trial (png_file)
   kivbit (0, 0);
   kivanalogout (0);
   result = kivclose ();
-  report ('trial %s; board closed (result %d)', choose (strcmp (phase, 'done'), 'completed', 'aborted'), result);
+  report ('trial %s; board closed (result %d)', choose (strcmp (this_trial.outcome, 'completed'), 'completed', 'aborted'), result);
 
   if ~isempty (png_file)
     save_figure (png_file, eye_path, windows, trace);
+  end
+  if nargout > 0
+    trial = this_trial;
   end
 end
 
@@ -126,10 +100,14 @@ function save_figure (png_file, eye_path, windows, trace)
   axes ('position', [0.07 0.16 0.36 0.70]);
   plot (eye_path(1, :), eye_path(2, :), 'b.-');
   hold on;
+  % Window 1 is the fixation window, window 2 the target.
+  window_colours = {'r', [0 0.6 0]};
   for w = 1:size (windows, 2)
     x = windows(1, w); y = windows(2, w); hw = windows(3, w); hh = windows(4, w);
-    plot ([x-hw x+hw x+hw x-hw x-hw], [y-hh y-hh y+hh y+hh y-hh], 'r-', 'linewidth', 2);
+    plot ([x-hw x+hw x+hw x-hw x-hw], [y-hh y-hh y+hh y+hh y-hh], '-', ...
+          'color', window_colours{w}, 'linewidth', 2);
   end
+  legend ({'eye path', 'fixation window', 'target window'}, 'location', 'northwest');
   axis ([-4 12 -6 6]);
   xlabel ('x (deg)');
   ylabel ('y (deg)');
@@ -137,6 +115,8 @@ function save_figure (png_file, eye_path, windows, trace)
   axes ('position', [0.53 0.16 0.44 0.70]);
   shown = 1:400;  % the first 400 ms of the block, one sample per ms
   plot (shown - 1, trace(shown, 3:end));
+  channel_names = arrayfun (@(k) sprintf ('channel %d', k), 3:size (trace, 2), 'UniformOutput', false);
+  legend (channel_names, 'location', 'northeast');
   xlabel ('time (ms)');
   ylabel ('volts');
   title ('Raw traces, channels 3 to 6 (first 400 ms of a block)');

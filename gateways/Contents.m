@@ -30,6 +30,9 @@
 %   kivpulse        - Send a pulse on a digital output line.
 %   kivanalogout    - Set the analog output.
 %
+% Simulated board.
+%   kivsim          - Drive the simulated board from a script.
+%
 % Each function is a MEX file; help <name> explains its call form,
 % how each input is converted, its output and its error messages.
 % The simulated board's library, libKivControl, stands in for the real

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "matlab_api.h"
+#include "matlab_tool_api.h"
 
 #if defined(_WIN32) && defined(KIV_HOST_BUILD)
 #define KIV_HOST_API __declspec(dllexport)
@@ -60,6 +61,18 @@ enum class ErrorMode {
 // The mode of every later call; jump until set.
 KIV_HOST_API void set_error_mode(ErrorMode mode);
 KIV_HOST_API ErrorMode error_mode();
+
+// Strings, cells and structs, as kivsim makes them (see matlab_tool_api.h).
+KIV_HOST_API mxArray *make_string(const std::string &text);  // a 1 x n char row
+KIV_HOST_API bool is_char(const mxArray *array);
+KIV_HOST_API bool is_cell(const mxArray *array);
+KIV_HOST_API bool is_struct(const mxArray *array);
+KIV_HOST_API std::string text(const mxArray *array);  // a char array's characters, column-major
+// Element `index` (column-major, from 0) of a cell; nullptr when unset.
+KIV_HOST_API const mxArray *cell(const mxArray *array, std::size_t index);
+KIV_HOST_API std::vector<std::string> field_names(const mxArray *array);
+// Field `name` of element `index` of a struct; nullptr when unset.
+KIV_HOST_API const mxArray *field(const mxArray *array, const std::string &name, std::size_t index = 0);
 
 // What the host has seen since the last reset_counts().
 struct Counts {

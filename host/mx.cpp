@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -45,14 +46,22 @@ struct MatlabError {};
     std::abort();
 }
 
-// An array handed to the API must be one the host holds: anything else is
-// a fault of the caller (a destroyed or never-made array).
+bool held_inside(const mxArray *container, const mxArray *array);
+
+// An array handed to the API must be one the host holds, on its own or
+// inside a cell or struct: anything else is a fault of the caller (a
+// destroyed or never-made array).
 const mxArray *checked(const mxArray *array, const char *function)
 {
     if (array == nullptr)
         fatal(function, "null array");
-    if (live().count(const_cast<mxArray *>(array)) == 0)
-        fatal(function, "not an array the host holds (destroyed, or never made)");
+    if (live().count(const_cast<mxArray *>(array)) == 0) {
+        bool held = false;
+        for (const mxArray *container : live())
+            held = held || held_inside(container, array);
+        if (!held)
+            fatal(function, "not an array the host holds (destroyed, or never made)");
+    }
     return array;
 }
 
@@ -144,13 +153,36 @@ void require_count(const std::vector<double> &values, std::size_t count, const c
         throw std::invalid_argument(std::string("stand-in host: ") + what + " do not match the dimensions");
 }
 
+// The arrays a cell or struct holds room for.
+std::size_t container_slots(const mxArray *array)
+{
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    return array->structure ? count * static_cast<std::size_t>(array->field_count) : count;
+}
+
+// Is `array` an element of `container`, or of a container inside it?
+bool held_inside(const mxArray *container, const mxArray *array)
+{
+    if (container->type != Class::Cell)
+        return false;
+    const std::size_t count = container_slots(container);
+    for (std::size_t i = 0; i < count; ++i) {
+        const mxArray *element = container->elements[i];
+        if (element != nullptr && (element == array || held_inside(element, array)))
+            return true;
+    }
+    return false;
+}
+
 void free_array(mxArray *array)
 {
     if (array->type == Class::Cell) {
-        const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+        const std::size_t count = container_slots(array);
         for (std::size_t i = 0; i < count; ++i)
-            free_array(array->elements[i]);
+            if (array->elements[i] != nullptr)
+                free_array(array->elements[i]);
         delete[] array->elements;
+        delete[] array->field_names;
     }
     release(array->type, array->real);
     release(array->type, array->imaginary);
@@ -503,4 +535,253 @@ extern "C" KIV_MATLAB_EXPORT bool mxIsSparse(const mxArray *array)
     host::checked(array, "mxIsSparse");
     ++host::tally.size_reads;
     return array->sparse;
+}
+
+// ==== Strings, cells, structs and sizes: what kivsim calls beyond the ====
+// ==== gateways' functions, and the test helpers that look at them      ====
+
+namespace host {
+namespace {
+
+// A container (cell or struct) or string of the given shape, listed; raises
+// MATLAB's out-of-memory error, outside any handler, when it cannot be made.
+mxArray *create_or_raise(const char *function, Class type, int rows, int columns, int field_count,
+                         const char *const *field_names)
+{
+    char message[160];
+    if (rows < 0 || columns < 0 || field_count < 0) {
+        std::snprintf(message, sizeof message, "%s: negative dimension (%d x %d).", function, rows, columns);
+        detail::raise("host:negativeDimension", message);
+    }
+    mxArray *array = nullptr;  // ours to free until listed() takes it
+    mxArray *made = nullptr;
+    try {
+        const std::size_t count = element_count(rows, columns);
+        if (field_count > 0 && count > max_elements / static_cast<std::size_t>(field_count))
+            throw std::bad_alloc();
+        array = new mxArray{type, false, rows, columns, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0};
+        if (field_names != nullptr) {
+            array->structure = true;
+            array->field_count = field_count;
+            if (field_count > 0)
+                array->field_names = new std::string[static_cast<std::size_t>(field_count)];
+            for (int f = 0; f < field_count; ++f)
+                array->field_names[f] = field_names[f] != nullptr ? field_names[f] : "";
+        }
+        if (type == Class::Cell) {
+            if (container_slots(array) > 0)
+                array->elements = new mxArray *[container_slots(array)]();
+        } else {
+            array->real = allocate(type, count);
+        }
+        mxArray *taken = array;
+        array = nullptr;
+        made = listed(taken);  // frees it itself when it fails
+    } catch (...) {
+        if (array != nullptr)
+            free_array(array);
+        made = nullptr;
+    }
+    if (made == nullptr) {
+        std::snprintf(message, sizeof message, "%s: out of memory (%d x %d).", function, rows, columns);
+        detail::raise("host:outOfMemory", message);
+    }
+    ++tally.arrays_made;
+    return made;
+}
+
+// Hands `value` (live, or nullptr) to `container`'s slot, freeing what was there.
+void adopt(mxArray *container, std::size_t slot, mxArray *value, const char *function)
+{
+    if (value != nullptr) {
+        checked(value, function);
+        if (live().count(value) == 0)
+            fatal(function, "the array is inside a cell or struct already");
+        if (value == container)
+            fatal(function, "an array cannot hold itself");
+        live().erase(value);  // from now on part of its container
+    }
+    if (container->elements[slot] != nullptr)
+        free_array(container->elements[slot]);
+    container->elements[slot] = value;
+}
+
+const mxArray *container(const mxArray *array, bool structure, const char *function)
+{
+    checked(array, function);
+    if (array->type != Class::Cell || array->structure != structure)
+        fatal(function, structure ? "not a struct" : "not a cell");
+    return array;
+}
+
+}  // namespace
+
+mxArray *make_string(const std::string &text)
+{
+    std::vector<double> codes;
+    for (const char c : text)
+        codes.push_back(static_cast<unsigned char>(c));
+    return make_class(Class::Char, 1, static_cast<int>(text.size()), codes);
+}
+
+bool is_char(const mxArray *array) { return checked(array, "host::is_char")->type == Class::Char; }
+
+bool is_cell(const mxArray *array)
+{
+    checked(array, "host::is_cell");
+    return array->type == Class::Cell && !array->structure;
+}
+
+bool is_struct(const mxArray *array)
+{
+    checked(array, "host::is_struct");
+    return array->type == Class::Cell && array->structure;
+}
+
+std::string text(const mxArray *array)
+{
+    checked(array, "host::text");
+    if (array->type != Class::Char)
+        throw std::invalid_argument("stand-in host: not a char array");
+    std::string result;
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    for (std::size_t i = 0; i < count; ++i)
+        result.push_back(static_cast<char>(static_cast<const std::uint16_t *>(array->real)[i]));
+    return result;
+}
+
+const mxArray *cell(const mxArray *array, std::size_t index)
+{
+    container(array, false, "host::cell");
+    if (index >= container_slots(array))
+        throw std::out_of_range("stand-in host: cell index past the end");
+    return array->elements[index];
+}
+
+std::vector<std::string> field_names(const mxArray *array)
+{
+    container(array, true, "host::field_names");
+    return std::vector<std::string>(array->field_names, array->field_names + array->field_count);
+}
+
+const mxArray *field(const mxArray *array, const std::string &name, std::size_t index)
+{
+    container(array, true, "host::field");
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    if (index >= count)
+        throw std::out_of_range("stand-in host: struct index past the end");
+    for (int f = 0; f < array->field_count; ++f)
+        if (array->field_names[f] == name)
+            return array->elements[index * static_cast<std::size_t>(array->field_count) + static_cast<std::size_t>(f)];
+    throw std::invalid_argument("stand-in host: no field " + name);
+}
+
+}  // namespace host
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsChar(const mxArray *array)
+{
+    host::checked(array, "mxIsChar");
+    ++host::tally.size_reads;
+    return array->type == Class::Char;
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsComplex(const mxArray *array)
+{
+    host::checked(array, "mxIsComplex");
+    ++host::tally.size_reads;
+    return array->imaginary != nullptr;
+}
+
+extern "C" KIV_MATLAB_EXPORT size_t mxGetM(const mxArray *array)
+{
+    host::checked(array, "mxGetM");
+    ++host::tally.size_reads;
+    return static_cast<size_t>(array->rows);
+}
+
+extern "C" KIV_MATLAB_EXPORT size_t mxGetN(const mxArray *array)
+{
+    host::checked(array, "mxGetN");
+    ++host::tally.size_reads;
+    return static_cast<size_t>(array->columns);
+}
+
+extern "C" KIV_MATLAB_EXPORT int mxGetString_700(const mxArray *array, char *buffer, int length)
+{
+    host::checked(array, "mxGetString_700");
+    ++host::tally.data_reads;
+    if (buffer == nullptr || length <= 0)
+        return 1;
+    if (array->type != Class::Char) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    const std::size_t room = static_cast<std::size_t>(length) - 1;
+    const std::size_t copied = count < room ? count : room;
+    for (std::size_t i = 0; i < copied; ++i) {
+        const std::uint16_t code = static_cast<const std::uint16_t *>(array->real)[i];
+        buffer[i] = code < 128 ? static_cast<char>(code) : '?';  // MATLAB's own text is wider than ASCII
+    }
+    buffer[copied] = '\0';
+    return copied < count ? 1 : 0;
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateString(const char *text)
+{
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        host::detail::raise("host:outOfMemory", "mxCreateString: out of memory.");
+    mxArray *array = host::create_or_raise("mxCreateString", Class::Char, 1, static_cast<int>(length), 0, nullptr);
+    for (std::size_t i = 0; i < length; ++i)
+        static_cast<std::uint16_t *>(array->real)[i] = static_cast<unsigned char>(text[i]);
+    return array;
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateDoubleScalar(double value)
+{
+    mxArray *array = host::create_or_raise("mxCreateDoubleScalar", Class::Double, 1, 1, 0, nullptr);
+    static_cast<double *>(array->real)[0] = value;
+    return array;
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateCellMatrix_700(int m, int n)
+{
+    return host::create_or_raise("mxCreateCellMatrix_700", Class::Cell, m, n, 0, nullptr);
+}
+
+extern "C" KIV_MATLAB_EXPORT void mxSetCell_700(mxArray *cell, int index, mxArray *value)
+{
+    host::container(cell, false, "mxSetCell_700");
+    if (index < 0 || static_cast<std::size_t>(index) >= host::container_slots(cell))
+        host::fatal("mxSetCell_700", "index outside the cell");
+    host::adopt(cell, static_cast<std::size_t>(index), value, "mxSetCell_700");
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateStructMatrix_700(int m, int n, int field_count,
+                                                              const char **field_names)
+{
+    if (field_count > 0 && field_names == nullptr)
+        host::fatal("mxCreateStructMatrix_700", "no field names");
+    static const char *const none[] = {nullptr};
+    return host::create_or_raise("mxCreateStructMatrix_700", Class::Cell, m, n, field_count,
+                                 field_count > 0 ? field_names : none);
+}
+
+extern "C" KIV_MATLAB_EXPORT void mxSetField_700(mxArray *structure, int index, const char *field, mxArray *value)
+{
+    host::container(structure, true, "mxSetField_700");
+    const std::size_t count = static_cast<std::size_t>(structure->rows) * static_cast<std::size_t>(structure->columns);
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        host::fatal("mxSetField_700", "index outside the struct");
+    for (int f = 0; field != nullptr && f < structure->field_count; ++f) {
+        if (structure->field_names[f] == field) {
+            host::adopt(structure,
+                        static_cast<std::size_t>(index) * static_cast<std::size_t>(structure->field_count) +
+                            static_cast<std::size_t>(f),
+                        value, "mxSetField_700");
+            return;
+        }
+    }
+    host::fatal("mxSetField_700", "no such field");
 }

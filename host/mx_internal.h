@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "mexhost.h"
 
@@ -31,6 +32,12 @@ struct mxArray_tag {
     std::size_t *jc;      // sparse: columns + 1 starts into ir and real
     mxArray **elements;   // cell: rows * columns arrays owned by the cell
     std::uint64_t serial;  // order of making, for what a call made
+    // A struct is a container like a cell: `elements` holds rows * columns
+    // * field_count arrays, element by element, each element's fields in
+    // order. Unset slots of a cell or struct are nullptr.
+    bool structure = false;
+    int field_count = 0;
+    std::string *field_names = nullptr;
 };
 
 namespace host {

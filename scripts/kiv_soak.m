@@ -8,7 +8,7 @@ function status = kiv_soak (calls)
   % set (VmRSS) and its anonymous part (RssAnon: the heap, what a leak
   % grows) are sampled; the verdict is on RssAnon, since VmRSS also moves
   % when the system drops or maps back file pages of Octave's libraries.
-  % Needs the Octave flavour and kivsim_probe on the path (scripts/soak.sh).
+  % Needs the Octave flavour on the path (scripts/soak.sh); kivsim sets the board up.
   if (nargin < 1)
     calls = 1e6;
   end
@@ -108,12 +108,12 @@ function [errors, expected] = run_gateway (entry, n, offset)
   forms = entry.forms;
   fn = entry.fn;
   count = numel (cycle);
-  kivsim_probe ("reset");
+  kivsim ("reset");
   kivinit (0, 4);
   for k = 1:n
     f = forms{cycle(mod (k + offset - 1, count) + 1)};
     if (! isempty (f.before))
-      kivsim_probe (f.before{:});
+      kivsim (f.before{:});
     end
     if (f.fails)
       expected += 1;
@@ -132,7 +132,7 @@ function [errors, expected] = run_gateway (entry, n, offset)
       fn (f.args{:});
     end
     if (! isempty (f.after))
-      kivsim_probe (f.after{:});
+      kivsim (f.after{:});
     end
   end
 end
@@ -174,7 +174,7 @@ function plan = soak_plan ()
                       form(1, true, 0, {3, w, 0, 1, 1}), form(1, true, 0, {2, int32(w), 0, 1, 1}), ...
                       form(1, true, 0, {2, sparse(w), 0, 1, 1})}
     @kivsetnoise,    {form(8, false, 0, {1}), form(1, false, 0, {0}), form(1, true, 0, {})}
-    @kivgetnoise,    {form(9, false, 1, {}), form(1, true, 1, {}, {"nonoise"})}
+    @kivgetnoise,    {form(9, false, 1, {}), form(1, true, 1, {}, {"noise", "missing"})}
     @kivword,        {form(8, false, 1, {65537}), form(1, true, 1, {}), form(1, true, 0, {1, 2})}
     @kivbit,         {form(8, false, 1, {3, 1}), form(1, true, 1, {1}), form(1, true, 0, {})}
     @kivpulse,       {form(8, false, 0, {1, 10}), form(1, true, 0, {1}), form(1, true, 1, {1, 10})}

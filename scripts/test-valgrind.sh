@@ -6,7 +6,7 @@
 # Fails when a test fails, when any invalid access is reported, or when
 # any report (invalid access, uninitialised value, bad free, definite
 # leak) has a stack through our code: the gateways, the frame, the
-# simulated board, the test probe. The full log stays in
+# simulated board, kivsim, the test probe. The full log stays in
 # build/valgrind/memcheck.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +48,7 @@ verdict=$(awk -v root="$root" '
   /^==[0-9]+==    (at|by) 0x/ {
     frames++
     block = block "\n" $0
-    if (index($0, root "/frame/") || index($0, root "/gateways/") || index($0, root "/simboard/") ||
+    if (index($0, root "/frame/") || index($0, root "/gateways/") || index($0, root "/simboard/") || index($0, root "/tools/") ||
         index($0, root "/tests/octave/") || $0 ~ /\(in [^)]*(\.mex|libKivControl\.so)\)/)
       touches = 1
     next

@@ -77,6 +77,7 @@ run_suite kiv_conversion_tests "$host_path"
 run_suite kiv_host_tests "$host_path"
 run_suite kiv_gateway_tests "$host_path;$matlab_path" jump
 run_suite kiv_gateway_tests "$host_path;$matlab_path" exception
+run_suite kiv_kivsim_plain_tests "$host_path"
 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true

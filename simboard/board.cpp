@@ -2,12 +2,15 @@
 // board behind KivControl. One simulated clock, in samples at 1000 Hz
 // (one sample per millisecond), drives the eye, the cursor and the analog
 // channels. Every call is written into the journal (journal.cpp) first.
+#include <algorithm>
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "kivcontrol.h"
 #include "kivsim.h"
@@ -36,6 +39,14 @@ struct Window {
     float cx, cy, halfw, halfh, code;
 };
 
+// A scripted motion of the eye or the cursor (KivSim_SetGaze...,
+// KivSim_SetCursor...): none (the built-in motion), a rest, or a path.
+struct Script {
+    enum Mode { builtin, rest, path } mode = builtin;
+    double x = 0, y = 0;             // the rest
+    std::vector<double> t, px, py;   // the path: ms of the board clock, degrees
+};
+
 struct Board {
     bool open = false;
     int32_t board = 0;
@@ -62,6 +73,8 @@ struct Board {
     uint64_t rng = kSeed;
     bool haveSpare = false;
     double spare = 0;
+
+    Script eyeScript, cursorScript;
 };
 
 Board g;
@@ -117,9 +130,44 @@ int64_t eye_cycle()
     return total;
 }
 
+// The scripted position at clock time `clock` (ms): false when the script
+// leaves the built-in motion in charge. On a path, a time at or before the
+// first point gives the first point, at or after the last the last, and
+// between two points the straight line between them; a time equal to a
+// point's gives that point exactly.
+bool scripted(const Script &script, int64_t clock, double &x, double &y)
+{
+    switch (script.mode) {
+    case Script::builtin:
+        return false;
+    case Script::rest:
+        x = script.x;
+        y = script.y;
+        return true;
+    case Script::path:
+        break;
+    }
+    const double now = static_cast<double>(clock);
+    const std::vector<double> &t = script.t;
+    const size_t after = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), now) - t.begin());  // first later
+    if (after == 0 || after == t.size()) {
+        const size_t at = after == 0 ? 0 : t.size() - 1;
+        x = script.px[at];
+        y = script.py[at];
+        return true;
+    }
+    const size_t before = after - 1;
+    const double f = (now - t[before]) / (t[after] - t[before]);
+    x = script.px[before] + f * (script.px[after] - script.px[before]);
+    y = script.py[before] + f * (script.py[after] - script.py[before]);
+    return true;
+}
+
 // Raw gaze at sample time t (ms), degrees, no offset.
 void gaze(int64_t t, double &x, double &y)
 {
+    if (scripted(g.eyeScript, t, x, y))
+        return;
     int64_t rest = t % eye_cycle();
     for (int i = 0; i < kTargetCount; ++i) {
         const Target &from = kTargets[i];
@@ -155,6 +203,8 @@ void eye(double &x, double &y)
 
 void cursor(double &x, double &y)
 {
+    if (scripted(g.cursorScript, g.clock, x, y))
+        return;
     const int64_t period = 5 * kSampleRate;
     const double turn = static_cast<double>(g.clock % period) / static_cast<double>(period);
     x = 6.0 * std::sin(2.0 * kPi * turn);
@@ -216,19 +266,19 @@ void output_log(const char *text)
         ++g.logSize;
 }
 
-int32_t result_or_override(int32_t simulated)
+int32_t result_or_override(const char *operation, int32_t simulated)
 {
     int32_t forced;
-    return kivsim::take_next_result(forced) ? forced : simulated;
+    return kivsim::take_next_result(operation, forced) ? forced : simulated;
 }
 
-OffsetRecord offset_record()
+OffsetRecord offset_record(const char *operation)
 {
     double x, y;
     eye(x, y);
     OffsetRecord record = {{to_float(g.offset[0]), to_float(g.offset[1]), to_float(x), to_float(y)}};
     OffsetRecord forced;
-    return kivsim::take_next_record(forced) ? forced : record;
+    return kivsim::take_next_record(operation, forced) ? forced : record;
 }
 
 // Is (x, y) inside window w? Sizes are scaled; a window whose scaled
@@ -283,7 +333,7 @@ int32_t Kiv_Clear(void)
     const int32_t simulated = g.open ? 0 : -1;
     g.open = false;
     nChans = 0;
-    return result_or_override(simulated);
+    return result_or_override("Kiv_Clear", simulated);
 }
 
 int Reset_Status(int32_t value)
@@ -416,7 +466,7 @@ OffsetRecord ShiftOffset(float a, float b)
     kivsim::note("ShiftOffset(%s, %s)", kivsim::real(a).text, kivsim::real(b).text);
     g.offset[0] += a;
     g.offset[1] += b;
-    return offset_record();
+    return offset_record("ShiftOffset");
 }
 
 OffsetRecord SetZero(void)
@@ -426,7 +476,7 @@ OffsetRecord SetZero(void)
     gaze(g.clock, x, y);
     g.offset[0] = -x;
     g.offset[1] = -y;
-    return offset_record();
+    return offset_record("SetZero");
 }
 
 int Use_Mouse(int64_t mode, double *area)
@@ -466,7 +516,7 @@ int32_t DO_Word(uint16_t word)
     char text[64];
     std::snprintf(text, sizeof text, "word 0x%04x", static_cast<unsigned>(word));
     output_log(text);
-    return result_or_override(0);
+    return result_or_override("DO_Word", 0);
 }
 
 int32_t DO_Bit(int32_t bit, uint16_t value)
@@ -484,7 +534,7 @@ int32_t DO_Bit(int32_t bit, uint16_t value)
                       static_cast<unsigned>(g.word));
     }
     output_log(text);
-    return result_or_override(simulated);
+    return result_or_override("DO_Bit", simulated);
 }
 
 int Pulse(uint16_t a, int64_t b)
@@ -514,7 +564,7 @@ int32_t Anaout(float value)
         std::snprintf(text, sizeof text, "analog %s V", kivsim::real(value).text);
     }
     output_log(text);
-    return result_or_override(simulated);
+    return result_or_override("Anaout", simulated);
 }
 
 // --- The board's output state, for tests ---------------------------------
@@ -531,4 +581,73 @@ const char *KivSim_OutputLogEntry(size_t index)
         return nullptr;
     const int oldest = (g.logNext - g.logSize + kOutputLogKept) % kOutputLogKept;
     return g.log[(oldest + static_cast<int>(index)) % kOutputLogKept];
+}
+
+// --- Scripted motion and the clock, for kivsim and tests -------------------
+
+namespace {
+
+int set_rest(Script &script, double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return -1;
+    script.mode = Script::rest;
+    script.x = x;
+    script.y = y;
+    return 0;
+}
+
+int set_path(Script &script, size_t count, const double *t, const double *x, const double *y)
+{
+    if (count == 0 || !t || !x || !y)
+        return -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(t[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return -1;
+        if (i > 0 && !(t[i] > t[i - 1]))
+            return -1;
+    }
+    // Built aside and swapped in, so that running out of memory leaves the
+    // script as it was; nothing throws past the C interface.
+    Script next;
+    try {
+        next.t.assign(t, t + count);
+        next.px.assign(x, x + count);
+        next.py.assign(y, y + count);
+    } catch (const std::bad_alloc &) {
+        return -2;
+    }
+    next.mode = Script::path;
+    std::swap(script, next);
+    return 0;
+}
+
+}  // namespace
+
+int KivSim_SetGazeRest(double x, double y) { return set_rest(g.eyeScript, x, y); }
+
+int KivSim_SetGazePath(size_t count, const double *t, const double *x, const double *y)
+{
+    return set_path(g.eyeScript, count, t, x, y);
+}
+
+void KivSim_SetGazeDefault(void) { g.eyeScript = Script(); }
+
+int KivSim_SetCursorRest(double x, double y) { return set_rest(g.cursorScript, x, y); }
+
+int KivSim_SetCursorPath(size_t count, const double *t, const double *x, const double *y)
+{
+    return set_path(g.cursorScript, count, t, x, y);
+}
+
+void KivSim_SetCursorDefault(void) { g.cursorScript = Script(); }
+
+int64_t KivSim_Clock(void) { return g.clock; }
+
+int KivSim_Advance(int64_t ms)
+{
+    if (ms < 0 || ms > INT64_MAX - g.clock)
+        return -1;
+    g.clock += ms;
+    return 0;
 }

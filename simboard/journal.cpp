@@ -25,7 +25,26 @@ struct Journal {
     uint64_t calls;
 };
 
+// The operations whose result can be set for their next call alone.
+constexpr const char *kResultOperations[] = {"Kiv_Clear", "DO_Word", "DO_Bit", "Anaout"};
+constexpr const char *kRecordOperations[] = {"ShiftOffset", "SetZero"};
+constexpr int kResultOperationCount = sizeof kResultOperations / sizeof kResultOperations[0];
+constexpr int kRecordOperationCount = sizeof kRecordOperations / sizeof kRecordOperations[0];
+
+// Index of `operation` in `names`, or -1.
+int find_operation(const char *operation, const char *const *names, int count)
+{
+    for (int i = 0; operation && i < count; ++i)
+        if (std::strcmp(operation, names[i]) == 0)
+            return i;
+    return -1;
+}
+
 struct Overrides {
+    bool hasResultOf[kResultOperationCount];
+    int32_t resultOf[kResultOperationCount];
+    bool hasRecordOf[kRecordOperationCount];
+    OffsetRecord recordOf[kRecordOperationCount];
     bool hasResult;
     int32_t result;
     bool hasRecord;
@@ -140,8 +159,14 @@ void kivsim::keep_windows(const float *windows, size_t floats)
         std::memcpy(lastWindows, windows, lastWindowCount * sizeof(float));
 }
 
-bool kivsim::take_next_result(int32_t &result)
+bool kivsim::take_next_result(const char *operation, int32_t &result)
 {
+    const int own = find_operation(operation, kResultOperations, kResultOperationCount);
+    if (own >= 0 && overrides.hasResultOf[own]) {
+        overrides.hasResultOf[own] = false;
+        result = overrides.resultOf[own];
+        return true;
+    }
     if (!overrides.hasResult)
         return false;
     overrides.hasResult = false;
@@ -149,8 +174,14 @@ bool kivsim::take_next_result(int32_t &result)
     return true;
 }
 
-bool kivsim::take_next_record(OffsetRecord &record)
+bool kivsim::take_next_record(const char *operation, OffsetRecord &record)
 {
+    const int own = find_operation(operation, kRecordOperations, kRecordOperationCount);
+    if (own >= 0 && overrides.hasRecordOf[own]) {
+        overrides.hasRecordOf[own] = false;
+        record = overrides.recordOf[own];
+        return true;
+    }
     if (!overrides.hasRecord)
         return false;
     overrides.hasRecord = false;
@@ -223,6 +254,26 @@ void KivSim_SetNextRecord(float a, float b, float c, float d)
 {
     overrides.hasRecord = true;
     overrides.record = OffsetRecord{{a, b, c, d}};
+}
+
+int KivSim_SetNextResultOf(const char *operation, int32_t result)
+{
+    const int own = find_operation(operation, kResultOperations, kResultOperationCount);
+    if (own < 0)
+        return -1;
+    overrides.hasResultOf[own] = true;
+    overrides.resultOf[own] = result;
+    return 0;
+}
+
+int KivSim_SetNextRecordOf(const char *operation, float a, float b, float c, float d)
+{
+    const int own = find_operation(operation, kRecordOperations, kRecordOperationCount);
+    if (own < 0)
+        return -1;
+    overrides.hasRecordOf[own] = true;
+    overrides.recordOf[own] = OffsetRecord{{a, b, c, d}};
+    return 0;
 }
 
 void KivSim_SetNextNoise(double first, double second)

@@ -1,7 +1,8 @@
-/* The simulated board's test interface: a journal of every KivControl call
- * with its exact arguments, and setters for the board's state and next
- * results. Only tests use it; it is not part of KivControl, and a real
- * KivControl does not have it. */
+/* The simulated board's own interface, beside KivControl's: a journal of
+ * every KivControl call with its exact arguments, setters for the board's
+ * state and next results, scripted gaze and cursor, and the clock. The
+ * MATLAB function kivsim reaches it by name at run time; tests link it.
+ * It is not part of KivControl, and a real KivControl does not have it. */
 #ifndef KIVSIM_H
 #define KIVSIM_H
 
@@ -22,8 +23,9 @@ KIVCONTROL_API void KivSim_Reset(void);
  * "Set_Window(2, [1 2 3 4 5 6 7 8 9 10], 3, 1, 1)", "get_Eye(area)".
  * Floats print with 9 significant digits (enough to tell any two apart),
  * as NaN, Inf and -Inf where special; a window list past 40 values ends
- * in "...". The journal keeps the newest KIVSIM_JOURNAL_KEPT entries. */
-#define KIVSIM_JOURNAL_KEPT 256
+ * in "...". The journal keeps the newest KIVSIM_JOURNAL_KEPT entries, enough
+ * for a trial of a few seconds that polls position and check every 10 ms. */
+#define KIVSIM_JOURNAL_KEPT 1024
 KIVCONTROL_API size_t KivSim_JournalSize(void);               /* entries kept, oldest first */
 KIVCONTROL_API const char *KivSim_JournalEntry(size_t index); /* NULL past the end */
 KIVCONTROL_API uint64_t KivSim_CallCount(void);               /* all calls since reset */
@@ -40,6 +42,38 @@ KIVCONTROL_API void KivSim_SetNextResult(int32_t result);     /* Kiv_Clear, DO_W
 KIVCONTROL_API void KivSim_SetNextRecord(float a, float b, float c, float d); /* ShiftOffset, SetZero */
 KIVCONTROL_API void KivSim_SetNextNoise(double first, double second); /* the pair get_Noise returns */
 KIVCONTROL_API void KivSim_SetNextNoiseMissing(void);         /* get_Noise returns NULL */
+
+/* One operation's next result, used once by its next call: `operation` is
+ * the KivControl name. SetNextResultOf takes Kiv_Clear, DO_Word, DO_Bit and
+ * Anaout; SetNextRecordOf takes ShiftOffset and SetZero. Returns 0, or -1
+ * for any other name (nothing is set). Each operation has its own pending
+ * result, and it is taken before the shared one of SetNextResult or
+ * SetNextRecord. */
+KIVCONTROL_API int KivSim_SetNextResultOf(const char *operation, int32_t result);
+KIVCONTROL_API int KivSim_SetNextRecordOf(const char *operation, float a, float b, float c, float d);
+
+/* Scripted motion of the eye (Gaze) and of the cursor of mouse mode.
+ * Rest: the position stays at (x, y) degrees. Path: `count` points, t[i]
+ * in ms of the board clock, strictly increasing; the position moves
+ * linearly from point to point, rests at the first point before t[0] and
+ * at the last after t[count - 1]. Default: back to the built-in motion.
+ * The raw trace's channels 1 and 2 carry the scripted gaze too. A script
+ * lasts until the next Default or KivSim_Reset; Kiv_Init keeps it.
+ * Returns 0; -1 when refused (count 0, a value not finite, t not
+ * increasing); -2 when the path cannot be stored. A refused call leaves
+ * the script as it was. The path is copied. */
+KIVCONTROL_API int KivSim_SetGazeRest(double x, double y);
+KIVCONTROL_API int KivSim_SetGazePath(size_t count, const double *t, const double *x, const double *y);
+KIVCONTROL_API void KivSim_SetGazeDefault(void);
+KIVCONTROL_API int KivSim_SetCursorRest(double x, double y);
+KIVCONTROL_API int KivSim_SetCursorPath(size_t count, const double *t, const double *x, const double *y);
+KIVCONTROL_API void KivSim_SetCursorDefault(void);
+
+/* The board clock in ms (samples at 1000 Hz), and moving it on by `ms` as
+ * if time passed between calls. Advance returns 0, or -1 (clock unchanged)
+ * for a negative `ms` or one that would take the clock past INT64_MAX. */
+KIVCONTROL_API int64_t KivSim_Clock(void);
+KIVCONTROL_API int KivSim_Advance(int64_t ms);
 
 /* The next call of any operation, after its journal entry, throws a C++
  * exception instead of doing its work, as a library written in C++ might:

@@ -33,8 +33,10 @@ void note_windows(int32_t count, const float *windows, uint16_t shape, float sca
 void keep_windows(const float *windows, size_t floats);
 
 // Pending overrides: each returns true, and hands over the value, once.
-bool take_next_result(int32_t &result);
-bool take_next_record(OffsetRecord &record);
+// `operation` is the KivControl name of the caller: its own pending value
+// goes first, then the shared one.
+bool take_next_result(const char *operation, int32_t &result);
+bool take_next_record(const char *operation, OffsetRecord &record);
 enum class NoiseOverride { none, pair, missing };
 NoiseOverride take_next_noise(double pair[2]);
 

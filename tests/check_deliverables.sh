@@ -59,5 +59,27 @@ for name in "${!gateway_imports[@]}"; do
   check "$matlab_dir/$name$suffix" "$name" matlab
   [ -n "$octave_dir" ] && check "$octave_dir/$name.mex" "$name" octave
 done
+# kivsim is no gateway: it exports mexFunction alone, but needs no
+# KivControl and imports nothing from it; it binds KivSim_* by name at run time.
+check_kivsim() {  # file flavour
+  local file=$1 flavour=$2 problems=0
+  [ -f "$file" ] || { fail "$file" "missing"; return; }
+  local exported needed undefined
+  exported=$(nm -D --defined-only "$file" | awk '{print $3}' | sort -u | tr '\n' ' ')
+  [ "$exported" = "mexFunction " ] || { fail "$file" "exports '$exported'"; problems=1; }
+  needed=$(readelf -d "$file" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u | tr '\n' ' ')
+  [[ "$needed" != *KivControl* ]] || { fail "$file" "needs KivControl at load time (needs: $needed)"; problems=1; }
+  if [ "$flavour" = matlab ]; then
+    [[ " $needed" == *" libmx.so "* && " $needed" == *" libmex.so "* ]] \
+      || { fail "$file" "does not need libmx.so and libmex.so (needs: $needed)"; problems=1; }
+  fi
+  undefined=$(comm -12 <(nm -D --undefined-only "$file" | awk '{print $2}' | sed 's/@.*//' | sort -u) \
+                       <(echo "$library_exports") | tr '\n' ' ')
+  [ -z "$undefined" ] || { fail "$file" "imports '$undefined' from KivControl"; problems=1; }
+  [ $problems -eq 0 ] && passed=$((passed + 1))
+}
+check_kivsim "$matlab_dir/kivsim$suffix" matlab
+[ -n "$octave_dir" ] && check_kivsim "$octave_dir/kivsim.mex" octave
+
 echo "deliverables: $passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -2,8 +2,8 @@
 1;
 
 %!test
-%! kivsim_probe ("reset");
-%! kivsim_probe ("channels", 4);
+%! kivsim ("reset");
+%! kivsim ("channels", 4);
 %! kivsim_probe ("fill", 100);
 %! t = kivgettrace ("ignored", {1}, int8 (3));
 %! assert (size (t), [1024 4]);
@@ -11,26 +11,26 @@
 %! assert (t(:)', 100 + (0:4095));
 %! l = kivgetlevel ();
 %! assert (l, [100; 101]);
-%! assert (kivsim_probe ("journal"), {"get_Rawtrace(area)"; "get_Level(area)"});
+%! assert (kivsim ("journal"), {"get_Rawtrace(area)"; "get_Level(area)"});
 
 %!test
 %! % The shape follows nChans at every call; no output requested still stores one.
-%! kivsim_probe ("reset");
-%! kivsim_probe ("channels", 3);
+%! kivsim ("reset");
+%! kivsim ("channels", 3);
 %! assert (size (kivgettrace ()), [1024 3]);
-%! kivsim_probe ("channels", 7);
+%! kivsim ("channels", 7);
 %! kivgettrace ();
 %! assert (size (ans), [1024 7]);
 %! kivgetlevel ();
 %! assert (size (ans), [5 1]);
 
 %!test
-%! kivsim_probe ("reset");
-%! kivsim_probe ("channels", 0);
+%! kivsim ("reset");
+%! kivsim ("channels", 0);
 %! assert (size (kivgettrace ()), [1024 0]);
-%! kivsim_probe ("channels", 2);
+%! kivsim ("channels", 2);
 %! assert (size (kivgetlevel ()), [0 1]);
-%! assert (kivsim_probe ("journal"), {"get_Rawtrace(area)"; "get_Level(area)"});
+%! assert (kivsim ("journal"), {"get_Rawtrace(area)"; "get_Level(area)"});
 
 %!test
 %! % A channel count too small for the area is refused before the library is called.
@@ -39,8 +39,8 @@
 %!          @kivgetlevel, 1, "kiv:kivgetlevel:tooFewChannels";
 %!          @kivgetlevel, -2^31, "kiv:kivgetlevel:tooFewChannels"};
 %! for k = 1:rows (cases)
-%!   kivsim_probe ("reset");
-%!   kivsim_probe ("channels", cases{k, 2});
+%!   kivsim ("reset");
+%!   kivsim ("channels", cases{k, 2});
 %!   err = kiv_error (cases{k, 1});
 %!   assert (err.identifier, cases{k, 3});
 %!   assert (! isempty (strfind (err.message, sprintf ("%d", cases{k, 2}))));

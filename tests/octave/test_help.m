@@ -64,12 +64,12 @@
 %!          "kivsetwindow", {}, @() kivsetwindow (2, 1:9, 0, 1, 1), "kiv:kivsetwindow:tooFewElements", false;
 %!          "kivgettrace", {"channels", -1}, @() kivgettrace (), "kiv:kivgettrace:negativeChannels", true;
 %!          "kivgetlevel", {"channels", 0}, @() kivgetlevel (), "kiv:kivgetlevel:tooFewChannels", true;
-%!          "kivgetnoise", {"nonoise"}, @() kivgetnoise (), "kiv:kivgetnoise:noPair", true};
+%!          "kivgetnoise", {"noise", "missing"}, @() kivgetnoise (), "kiv:kivgetnoise:noPair", true};
 %! for k = 1:rows (cases)
 %!   [name, state, call, identifier, quoted] = cases{k, :};
-%!   kivsim_probe ("reset");
+%!   kivsim ("reset");
 %!   if (! isempty (state))
-%!     kivsim_probe (state{:});
+%!     kivsim (state{:});
 %!   end
 %!   err = kiv_error (call);
 %!   assert (err.identifier, identifier);
@@ -80,7 +80,7 @@
 %!     assert (! isempty (strfind (text, ["\"" message "\""])), [name ": help does not quote \"" message "\""]);
 %!   end
 %! end
-%! kivsim_probe ("reset");
+%! kivsim ("reset");
 
 %!test
 %! % Every help names its own failure identifiers, and "See also" only
@@ -99,18 +99,19 @@
 %! end
 
 %!test
-%! % Contents, beside the MEX files, lists all nineteen with their first
-%! % lines; help on the folder shows it.
+%! % Contents, beside the MEX files, lists all nineteen and kivsim with
+%! % their first lines; help on the folder shows it.
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");
-%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (names));
-%! for k = 1:numel (names)
-%!   summary = regexprep (help_h1 (names{k}), '^\S+ ', "");
-%!   entry = ['\n +' names{k} ' +- ' regexptranslate("escape", summary) '\n'];
-%!   assert (regexp (text, entry, "once") > 0, [names{k} ": not listed as \"" summary "\""]);
+%! functions = [names, {"kivsim"}];
+%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (functions));
+%! for k = 1:numel (functions)
+%!   summary = regexprep (help_h1 (functions{k}), '^\S+ ', "");
+%!   entry = ['\n +' functions{k} ' +- ' regexptranslate("escape", summary) '\n'];
+%!   assert (regexp (text, entry, "once") > 0, [functions{k} ": not listed as \"" summary "\""]);
 %! end
 %! printed = evalc (["help " folder]);
 %! assert (! isempty (strfind (printed, "KivControl MEX gateways")));

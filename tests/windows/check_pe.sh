@@ -134,6 +134,33 @@ for name in "${!gateway_imports[@]}"; do
   check_gateway "$matlab_dir/$name.mexw64" "$name"
 done
 check_library "$matlab_dir/KivControl.dll" "$(echo "${gateway_imports[@]}" | sorted)"
+
+# kivsim exports mexFunction alone, imports nothing from KivControl.dll (it
+# binds KivSim_* by name at run time), and from libmx.dll and libmex.dll
+# only what their .def files list.
+check_kivsim() {  # file
+  local file=$1 problems=0
+  [ -f "$file" ] || { fail "$file" "missing"; return; }
+  local exported count
+  exported=$(exported_names "$file" | sorted)
+  count=$(export_count "$file")
+  if [ "$exported" != "mexFunction " ] || [ "$count" -ne 1 ]; then
+    fail "$file" "exports '$exported' ($count entries), not mexFunction alone"
+    problems=1
+  fi
+  local dll
+  for dll in $(imported_dlls "$file"); do
+    [[ $dll == libmx.dll || $dll == libmex.dll ]] && continue
+    is_windows_dll "$dll" || { fail "$file" "needs $dll at load time"; problems=1; }
+  done
+  local extra
+  extra=$(missing_names "$(imported_from "$file" libmx.dll)" "$mx_names")
+  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmx.dll, which libmx.def does not list"; problems=1; }
+  extra=$(missing_names "$(imported_from "$file" libmex.dll)" "$mex_names")
+  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmex.dll, which libmex.def does not list"; problems=1; }
+  [ $problems -eq 0 ] && passed=$((passed + 1))
+}
+check_kivsim "$matlab_dir/kivsim.mexw64"
 if [ -n "$host_dir" ]; then
   check_library "$host_dir/libmx.dll" "$mx_names"
   check_library "$host_dir/libmex.dll" "$mex_names" libmx.dll

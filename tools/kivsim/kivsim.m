@@ -1,0 +1,59 @@
+%KIVSIM Drive the simulated board from a script.
+%   KIVSIM(COMMAND, ...) sets or reads the state of the simulated board
+%   (libKivControl in the MEX folder, the same instance that every gateway
+%   uses), so that experiment code can be run and checked without the rig. It works with the simulated board only: with a real
+%   KivControl in place, every command raises kiv:kivsim:notSimulated and
+%   nothing reaches the board.
+%
+%   KIVSIM('reset')              power-on state: board closed, clock 0,
+%                                journal empty, every override and script cleared.
+%   KIVSIM('gaze', X, Y)         the eye rests at (X, Y) degrees from now on.
+%   KIVSIM('gaze', PATH)         PATH is N x 3, rows [t x y], t in ms of the
+%                                board clock, increasing: the eye moves through
+%                                these points, linearly between rows; it rests
+%                                at the first point before the first t and at
+%                                the last point after the last t.
+%   KIVSIM('gaze', 'default')    back to the built-in gaze cycle.
+%   KIVSIM('cursor', ...)        the same three forms for the cursor of mouse mode.
+%   T = KIVSIM('time')           the board clock in ms.
+%   KIVSIM('advance', MS)        moves the clock on by MS ms (a whole number
+%                                >= 0), as if time passed between calls.
+%   KIVSIM('result', OP, R)      the next call of operation OP returns R, once.
+%                                OP is the KivControl name: 'Kiv_Clear',
+%                                'DO_Word', 'DO_Bit', 'Anaout' (R a whole
+%                                number), 'ShiftOffset', 'SetZero' (R four
+%                                values, as single) or 'get_Noise' (R two values).
+%   KIVSIM('noise', 'missing')   the next get_Noise returns no pair.
+%   KIVSIM('channels', N)        sets nChans, a whole number in the 32-bit range.
+%   KIVSIM('status', I, V)       sets Status(I), I from 0 to 6 as in QMStat(I);
+%                                V any double, NaN and Inf included.
+%   KIVSIM('usemouse', V)        sets Usemouse, a whole number 0 ... 255.
+%   CALLS = KIVSIM('journal')    the KivControl calls since the last reset or
+%                                clear, oldest first, as a column cell of char,
+%                                e.g. 'DO_Bit(0, 1)', 'Pulse(2, 50)' (the newest
+%                                1024 are kept).
+%   KIVSIM('clear')              empties the journal.
+%   OUT = KIVSIM('outputs')      a struct: word (the 16 output lines as a
+%                                double), analog (volts), log (a column cell
+%                                of the newest 16 output events).
+%
+%   Time: the board clock counts ms. Each kivgetposition or kivgetcursorpos
+%   moves it on by 10 ms and each kivgettrace by 1024 ms; kivinit sets it
+%   to 0; nothing else moves it but KIVSIM('advance'). A gaze path is read
+%   against that clock, so a script polling every 10 ms sees the path at
+%   10, 20, 30 ... ms. Scripts last until 'default' or 'reset'; kivinit
+%   keeps them.
+%
+%   Example:
+%     kivsim('reset');
+%     kivsim('gaze', [0 0 0; 200 0 0; 240 8 0]);  % fixate, then a saccade to (8, 0)
+%     kivinit(0, 4);
+%     p = kivgetposition();                       % [0; 0] at 10 ms
+%     calls = kivsim('journal');                  % {'Kiv_Init(0, 4)'; 'get_Eye(area)'}
+%
+%   Errors: kiv:kivsim:<reason>, the message naming the command and what it
+%   expected: noCommand, unknownCommand, argumentCount, outputCount,
+%   notScalar, notFinite, outOfRange, notVector, badPath, badWord,
+%   unknownOperation, outOfMemory, notSimulated, noKivControl.
+%
+%   See also kivinit, kivgetposition, kivrun, QMStat, demo_trial.

@@ -1,0 +1,29 @@
+// The host API kivsim uses, for one build flavour: Octave's own mex.h for
+// Octave, the project's declarations of MATLAB's libraries otherwise. The
+// _700 names (32-bit dimensions and indices) are MATLAB's; for Octave they
+// are small wrappers over its mwSize forms.
+#ifndef KIV_MEX_TOOL_API_H
+#define KIV_MEX_TOOL_API_H
+
+#include "mex_api.h"
+
+#ifdef KIV_FLAVOUR_OCTAVE
+inline int mxGetString_700(const mxArray *array, char *buffer, int length)
+{
+    return mxGetString(array, buffer, static_cast<mwSize>(length));
+}
+inline mxArray *mxCreateCellMatrix_700(int m, int n) { return mxCreateCellMatrix(m, n); }
+inline void mxSetCell_700(mxArray *cell, int index, mxArray *value) { mxSetCell(cell, index, value); }
+inline mxArray *mxCreateStructMatrix_700(int m, int n, int field_count, const char **field_names)
+{
+    return mxCreateStructMatrix(m, n, field_count, field_names);
+}
+inline void mxSetField_700(mxArray *structure, int index, const char *field, mxArray *value)
+{
+    mxSetField(structure, index, field, value);
+}
+#else
+#include "matlab_tool_api.h"
+#endif
+
+#endif

@@ -1,0 +1,185 @@
+// Finding KivControl and its KivSim_* functions at run time; see simlink.h.
+#if !defined(_WIN32) && !defined(_GNU_SOURCE)
+#define _GNU_SOURCE 1  // dladdr, dlinfo
+#endif
+
+#include "simlink.h"
+
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
+namespace kivsim_tool {
+namespace {
+
+#if defined(_WIN32)
+using Library = HMODULE;
+constexpr const char *kLibraryName = "KivControl.dll";
+
+void *symbol(Library library, const char *name)
+{
+    // FARPROC is the loader's generic function type; Board casts it back
+    // to each function's own type.
+    return reinterpret_cast<void *>(GetProcAddress(library, name));
+}
+
+void release(Library library) { FreeLibrary(library); }
+#else
+using Library = void *;
+constexpr const char *kLibraryName = "libKivControl.so";
+
+// dlsym on a library's handle searches what it depends on too, so a proxy
+// standing in front of the simulated board leads to the board behind it.
+void *symbol(Library library, const char *name) { return dlsym(library, name); }
+
+void release(Library library) { dlclose(library); }
+#endif
+
+// The library kivsim keeps open; each call opens it again and gives that
+// reference back, so exactly one is held whatever the number of calls.
+// It is never closed: closing the last reference would unload the board
+// and lose its state between calls.
+Library held = nullptr;
+
+void hold(Library library)
+{
+    if (library == held) {
+        release(library);
+        return;
+    }
+    if (held != nullptr)
+        release(held);
+    held = library;
+}
+
+// The folder of this file, with its separator, into `folder`; false when unknown.
+bool own_folder(char *folder, std::size_t size)
+{
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&own_folder), &self))
+        return false;
+    const DWORD length = GetModuleFileNameA(self, folder, static_cast<DWORD>(size));
+    if (length == 0 || length >= size)
+        return false;
+#else
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&own_folder), &info) == 0 || info.dli_fname == nullptr)
+        return false;
+    if (std::snprintf(folder, size, "%s", info.dli_fname) >= static_cast<int>(size))
+        return false;
+#endif
+    char *slash = std::strrchr(folder, '/');
+#if defined(_WIN32)
+    char *backslash = std::strrchr(folder, '\\');
+    if (backslash != nullptr && (slash == nullptr || backslash > slash))
+        slash = backslash;
+#endif
+    if (slash == nullptr)
+        folder[0] = '\0';  // a bare file name: the current folder
+    else
+        slash[1] = '\0';
+    return true;
+}
+
+// The KivControl in the process, else the one beside this file, loaded
+// now; nullptr with the reason in `where` when there is none.
+Library open_library(char *where, std::size_t where_size)
+{
+    char beside[4096];
+    char folder[4096];
+    if (!own_folder(folder, sizeof folder))
+        folder[0] = '\0';
+    std::snprintf(beside, sizeof beside, "%s%s", folder, kLibraryName);
+#if defined(_WIN32)
+    HMODULE library = nullptr;
+    if (GetModuleHandleExA(0, kLibraryName, &library) && library != nullptr)
+        return library;
+    library = LoadLibraryExA(beside, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr)
+        std::snprintf(where, where_size, "%s (Windows error %lu)", beside, static_cast<unsigned long>(GetLastError()));
+    return library;
+#else
+    // By soname first: the gateways' copy, wherever the loader found it.
+    void *library = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        library = dlopen(beside, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        library = dlopen(beside, RTLD_NOW);
+    if (library == nullptr) {
+        const char *why = dlerror();
+        std::snprintf(where, where_size, "%s", why != nullptr ? why : beside);
+    }
+    return library;
+#endif
+}
+
+void library_path(Library library, char *where, std::size_t where_size)
+{
+#if defined(_WIN32)
+    const DWORD length = GetModuleFileNameA(library, where, static_cast<DWORD>(where_size));
+    if (length == 0 || length >= where_size)
+        std::snprintf(where, where_size, "%s", kLibraryName);
+#else
+    struct link_map *map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+        map->l_name[0] != '\0')
+        std::snprintf(where, where_size, "%s", map->l_name);
+    else
+        std::snprintf(where, where_size, "%s", kLibraryName);
+#endif
+}
+
+template <typename Function>
+bool bind(Library library, const char *name, Function &slot)
+{
+    void *found = symbol(library, name);
+    slot = reinterpret_cast<Function>(found);
+    return found != nullptr;
+}
+
+}  // namespace
+
+Found find_board(Board &board, char *where, std::size_t where_size)
+{
+    const Library library = open_library(where, where_size);
+    if (library == nullptr)
+        return Found::noLibrary;
+    hold(library);
+    library_path(library, where, where_size);
+    // Every name is looked up, none skipped: all or nothing.
+    bool all = true;
+    all &= bind(library, "KivSim_Reset", board.Reset);
+    all &= bind(library, "KivSim_JournalSize", board.JournalSize);
+    all &= bind(library, "KivSim_JournalEntry", board.JournalEntry);
+    all &= bind(library, "KivSim_ClearJournal", board.ClearJournal);
+    all &= bind(library, "KivSim_SetChannels", board.SetChannels);
+    all &= bind(library, "KivSim_SetStatus", board.SetStatus);
+    all &= bind(library, "KivSim_SetUsemouse", board.SetUsemouse);
+    all &= bind(library, "KivSim_SetNextResultOf", board.SetNextResultOf);
+    all &= bind(library, "KivSim_SetNextRecordOf", board.SetNextRecordOf);
+    all &= bind(library, "KivSim_SetNextNoise", board.SetNextNoise);
+    all &= bind(library, "KivSim_SetNextNoiseMissing", board.SetNextNoiseMissing);
+    all &= bind(library, "KivSim_SetGazeRest", board.SetGazeRest);
+    all &= bind(library, "KivSim_SetGazePath", board.SetGazePath);
+    all &= bind(library, "KivSim_SetGazeDefault", board.SetGazeDefault);
+    all &= bind(library, "KivSim_SetCursorRest", board.SetCursorRest);
+    all &= bind(library, "KivSim_SetCursorPath", board.SetCursorPath);
+    all &= bind(library, "KivSim_SetCursorDefault", board.SetCursorDefault);
+    all &= bind(library, "KivSim_Clock", board.Clock);
+    all &= bind(library, "KivSim_Advance", board.Advance);
+    all &= bind(library, "KivSim_OutputWord", board.OutputWord);
+    all &= bind(library, "KivSim_AnalogOutput", board.AnalogOutput);
+    all &= bind(library, "KivSim_OutputLogSize", board.OutputLogSize);
+    all &= bind(library, "KivSim_OutputLogEntry", board.OutputLogEntry);
+    return all ? Found::simulated : Found::notSimulated;
+}
+
+}  // namespace kivsim_tool
