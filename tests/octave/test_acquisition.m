@@ -54,8 +54,8 @@
 %!test
 %! % A trace too large to make ends the call with Octave's own error, not
 %! % one of ours, before the library is called.
-%! kivsim_probe ("reset");
-%! kivsim_probe ("channels", 2^31 - 1);
+%! kivsim ("reset");
+%! kivsim ("channels", 2^31 - 1);
 %! err = kiv_error (@() kivgettrace ());
 %! assert (isempty (strfind (err.identifier, "kiv:")), err.identifier);
 %! assert (isempty (strfind (err.message, "ran out of memory")), err.message);
