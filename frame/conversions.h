@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEC 559 single precision");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEC 559 double precision");
 
@@ -40,16 +44,48 @@ inline uint16_t to_word(double value)
 // Rounds to the nearest float, ties to even. Magnitudes from 2^128 - 2^103
 // up become infinities; those between the largest float and that bound
 // become the largest float; NaN stays NaN.
+// Those two ranges are what rounding to nearest gives anyway; they are set
+// before the cast so that the cast only ever sees a value a float can hold
+// (an infinity, a NaN or at most the largest float). Written as selects,
+// without a branch.
 inline float to_single(double value)
 {
     const double largest = std::numeric_limits<float>::max();
     const double overflow = 0x1.ffffffp127;  // 2^128 - 2^103, halfway to 2^128
     const double magnitude = std::fabs(value);
-    if (magnitude >= overflow)
-        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    if (magnitude > largest)
-        return static_cast<float>(std::copysign(largest, value));
-    return static_cast<float>(value);  // IEC 559: NaN stays NaN
+    double held = magnitude > largest ? largest : magnitude;  // NaN compares false: kept
+    held = magnitude >= overflow ? std::numeric_limits<double>::infinity() : held;
+    return static_cast<float>(std::copysign(held, value));  // the sign of NaN, -0 and -Inf kept
+}
+
+// to_single of values[0 ... count - 1] into out[0 ... count - 1], for the
+// window buffer. On x86-64 (SSE2 is part of it) four values at a time go
+// through the same steps in vector registers: the magnitude held to the
+// largest float by minpd, raised to infinity from the bound up by maxpd
+// (both give their second operand when one is NaN, so a NaN passes), the
+// sign put back, then cvtpd2ps, which rounds to nearest even as the cast
+// does. GCC at -O2 turns the selects of to_single into masks and blends of
+// about 12 instructions an element, slower than the memory; these take 2.
+// The last count % 4 values, and every value elsewhere, go one by one.
+inline void to_singles(const double *values, int64_t count, float *out)
+{
+    int64_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<float>::max());
+    const __m128d overflow = _mm_set1_pd(0x1.ffffffp127);
+    const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    const auto two = [&](__m128d value) {
+        const __m128d magnitude = _mm_andnot_pd(sign, value);
+        __m128d held = _mm_min_pd(largest, magnitude);
+        held = _mm_max_pd(_mm_and_pd(_mm_cmpge_pd(magnitude, overflow), infinity), held);
+        return _mm_cvtpd_ps(_mm_or_pd(held, _mm_and_pd(sign, value)));
+    };
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_movelh_ps(two(_mm_loadu_pd(values + i)), two(_mm_loadu_pd(values + i + 2))));
+#endif
+    for (; i < count; ++i)
+        out[i] = to_single(values[i]);
 }
 
 // False exactly when the value compares equal to zero: +0 and -0 give

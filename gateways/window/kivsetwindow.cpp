@@ -29,8 +29,7 @@ void kiv::gateway(Call &call)
     if (!windows)
         refuse("kiv:kivsetwindow:outOfMemory",
                "kivsetwindow could not allocate %lld floats for the windows.", static_cast<long long>(element_count));
-    for (int64_t i = 0; i < element_count; ++i)
-        windows[i] = to_single(values[i]);
+    to_singles(values, element_count, windows.get());
 
     const uint16_t shape = to_word(scalar(call, 2));
     const float scalex = to_single(scalar(call, 3));
