@@ -20,8 +20,10 @@ log=build/valgrind/memcheck.log
 tests=$(cd tests/octave && ls test_*.m | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
 echo "memcheck: running ${tests//\'/} under valgrind (a minute or two)"
 
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
 set +e
-valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+progress "memcheck: still running" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --track-origins=yes --keep-debuginfo=yes --num-callers=40 --fullpath-after= \
   --suppressions=tests/valgrind/octave.supp --log-file="$log" \
   octave-cli --no-gui --norc --no-history --quiet --eval \
