@@ -98,7 +98,7 @@ double double_of(uint64_t bits)
     return value;
 }
 
-// The block conversion of kivsetwindow: the vector body (four at a time)
+// The block conversion of kivsetwindow: the vector body (eight at a time)
 // and the one-by-one tail give the single conversion's bits, for every
 // length from 0 to 25, and write nothing past the count.
 TEST(SingleConversion, OfABlockGivesTheSameBitsInTheBodyAndTheTail)
