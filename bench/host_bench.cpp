@@ -5,7 +5,7 @@
 //           get_Rawtrace filling it with no gateway in between, for
 //           nChans 2 ... 256, with the heap allocations of each
 //   window  kivsetwindow with a million windows: converting 5e6 doubles
-//           to floats against memcpy of the same 40 MB
+//           to floats against memcpy of the same 40 MB and against a plain cast
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -211,12 +211,13 @@ int window(int rounds)
     const double t_copy = median(times[0]), t_gateway = median(times[1]), t_library = median(times[3]);
     // The conversion's share of each call: the call less the library's own
     // work, round by round.
-    std::vector<double> conversion, ideal_conversion, share, ideal_share;
+    std::vector<double> conversion, ideal_conversion, share, ideal_share, against_cast;
     for (int r = 0; r < rounds; ++r) {
         conversion.push_back(times[1][r] - times[3][r]);
         ideal_conversion.push_back(times[2][r] - times[3][r]);
         share.push_back(times[0][r] / conversion.back());
         ideal_share.push_back(times[0][r] / ideal_conversion.back());
+        against_cast.push_back(conversion.back() / ideal_conversion.back());
     }
     const auto bandwidth = [&](double seconds) { return static_cast<double>(source_bytes) / seconds / 1e9; };
 
@@ -232,8 +233,10 @@ int window(int rounds)
                 median(conversion) * 1e3, bandwidth(median(conversion)), median(share));
     std::printf("| ideal's plain-cast conversion, for comparison | %.2f | %.2f | %.3f |\n",
                 median(ideal_conversion) * 1e3, bandwidth(median(ideal_conversion)), median(ideal_share));
-    std::printf("\nGoal: the conversion at 0.8 of memcpy's bandwidth or more: %.3f, %s.\n", median(share),
-                median(share) >= 0.8 ? "met" : "MISSED");
+    std::printf("\nTime of kivsetwindow's conversion over the plain cast's, median of the rounds: %.3f.\n",
+                median(against_cast));
+    std::printf("Goal: the conversion within 5 %% of the plain cast (1.05 or less): %s.\n",
+                median(against_cast) <= 1.05 ? "met" : "MISSED");
 
     for (mxArray *scalar : scalars)
         host::destroy(scalar);

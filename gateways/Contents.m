@@ -5,12 +5,12 @@
 %   kivinit         - Open the acquisition board.
 %   kivclose        - Close the acquisition board.
 %   kivreset        - Reset the run status.
-%   kivrun          - Check the current position against the windows.
+%   kivrun          - Run the control library's check with one value.
 %   QMStat          - Read the run status.
 %
 % Acquisition.
 %   kivgettrace     - Read one block of raw samples.
-%   kivgetlevel     - Read the levels of the channels past the eye.
+%   kivgetlevel     - Read the level column, two rows fewer than the channels.
 %
 % Position and offsets.
 %   kivgetposition  - Read the eye position, or the cursor in mouse mode.
@@ -20,7 +20,7 @@
 %   kivzero         - Zero the position offsets.
 %
 % Windows and noise.
-%   kivsetwindow    - Define the windows that the run check tests.
+%   kivsetwindow    - Hand a set of windows to the control library.
 %   kivsetnoise     - Switch the noise on or off.
 %   kivgetnoise     - Read the noise setting.
 %

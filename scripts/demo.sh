@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh >/dev/null
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
+# The first build takes a while; later ones only check that all is built.
+progress "demo: still building into build/" bash scripts/build.sh >/dev/null
 octave-cli --no-gui --norc --no-history --quiet \
   --eval "addpath('build/octave'); addpath('examples'); demo_trial('build/demo_trial.png')"

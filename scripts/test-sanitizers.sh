@@ -29,7 +29,10 @@ rm -rf "$work"
 mkdir -p "$work/corpus" "$work/findings"
 cp fuzz/corpus/* "$work/corpus/"
 echo "sanitizers: fuzzing for ${seconds} s"
-"$build/fuzz/kiv_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
+progress "sanitizers: still fuzzing (of ${seconds} s)" \
+  "$build/fuzz/kiv_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
   -artifact_prefix="$work/findings/" "$work/corpus" >"$work/fuzz.log" 2>&1
 status=$?
 grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' "$work/fuzz.log"

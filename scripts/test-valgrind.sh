@@ -11,7 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/build.sh >/dev/null
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
+progress "memcheck: still building into build/" bash scripts/build.sh >/dev/null
 [ -f build/octave/kivinit.mex ] || { echo "memcheck: the Octave flavour was not built (no mkoctfile?)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed (scripts/setup.sh)" >&2; exit 1; }
 
@@ -19,9 +21,8 @@ mkdir -p build/valgrind
 log=build/valgrind/memcheck.log
 tests=$(cd tests/octave && ls test_*.m | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
 echo "memcheck: running ${tests//\'/} under valgrind (a minute or two)"
-
 set +e
-valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+progress "memcheck: still running" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --track-origins=yes --keep-debuginfo=yes --num-callers=40 --fullpath-after= \
   --suppressions=tests/valgrind/octave.supp --log-file="$log" \
   octave-cli --no-gui --norc --no-history --quiet --eval \

@@ -18,23 +18,6 @@ fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
-results=()
-status=0
-record() {  # what, exit code
-  if [ "$2" -eq 0 ]; then
-    results+=("passed  $1")
-  else
-    results+=("FAILED  $1")
-    status=1
-  fi
-}
-
-echo
-echo "== Export and import tables"
-code=0
-bash tests/windows/check_pe.sh "$build/matlab" "$build/host" || code=$?
-record "export and import tables (tests/windows/check_pe.sh)" $code
-
 # Wine, in a prefix of its own inside the build folder, without a display,
 # without its debug channels, and without offering to install Mono or Gecko.
 wine=$(command -v wine64 || true)
@@ -49,40 +32,23 @@ wineserver=$(command -v wineserver || true)
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-# Wine sees this machine's files on drive Z:.
-windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
-
 echo
 echo "== Preparing the Wine prefix $WINEPREFIX"
-if ! "$wine" wineboot -i >"$build/wineboot.log" 2>&1; then
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
+if ! progress "test-windows: still preparing the Wine prefix" "$wine" wineboot -i >"$build/wineboot.log" 2>&1; then
   cat "$build/wineboot.log" >&2
   echo "wineboot failed" >&2
   exit 1
 fi
 
-# Each program finds the stand-in host's DLLs, and the gateway tests also
-# KivControl.dll, through PATH; the .mexw64 files are loaded by their path.
-host_path=$(windows_path "$build/host")
-matlab_path=$(windows_path "$build/matlab")
-run_suite() {  # program, PATH for it, MATLAB errors as the stand-in host raises them (jump or exception)
-  local what="$1 under Wine"
-  [ -z "${3:-}" ] || what="$what, MATLAB errors by $3"
-  echo
-  echo "== $what"
-  local code=0
-  KIV_HOST_ERRORS=${3:-jump} WINEPATH=$2 "$wine" "$build/tests/$1.exe" --gtest_brief=1 --gtest_color=no || code=$?
-  record "$what" $code
-}
-run_suite kiv_conversion_tests "$host_path"
-run_suite kiv_host_tests "$host_path"
-run_suite kiv_gateway_tests "$host_path;$matlab_path" jump
-run_suite kiv_gateway_tests "$host_path;$matlab_path" exception
-run_suite kiv_kivsim_plain_tests "$host_path"
+# The export and import tables, then each test program under Wine
+# (tests/windows/CMakeLists.txt registers them, label windows).
+echo
+echo "== Export and import tables, and the tests under Wine (ctest -L windows)"
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || status=$?
 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
-
-echo
-echo "== Windows results"
-printf '  %s\n' "${results[@]}"
 exit $status

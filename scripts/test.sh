@@ -9,9 +9,24 @@
 #     and a minute of fuzzing the gateways from the seed corpus;
 #   - the Octave tests under valgrind memcheck.
 # Prints one line per suite and a closing "N passed, N failed" line.
+#
+# bash scripts/test.sh --quick [CTEST OPTIONS]: the Linux build and its
+# CTest suites alone, in seconds once built; the options go to ctest, for
+# example --quick -L octave for one group (labels: unit, host, exports,
+# octave; see tests/CMakeLists.txt).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
+
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  # The build's output only when it fails.
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  bash scripts/build.sh >"$log" 2>&1 || { cat "$log"; echo "test.sh --quick: the build failed"; exit 1; }
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
+  exit
+fi
 
 suites=()
 passed=0

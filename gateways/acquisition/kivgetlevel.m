@@ -1,13 +1,15 @@
-%KIVGETLEVEL Read the levels of the channels past the eye.
+%KIVGETLEVEL Read the level column, two rows fewer than the channels.
 %
 %   levels = kivgetlevel
 %
-%   Returns one level for each channel past the first two (eye x and y)
-%   as an (nChans - 2) x 1 double, where nChans is the channel count the
-%   control library holds at this call. The library's get_Level writes
-%   the levels straight into the matrix returned. With 2 channels the
-%   result is 0 x 1. On the simulated board each level is the mean of
-%   its channel over the last block read by kivgettrace, in volts.
+%   Returns an (nChans - 2) x 1 double, where nChans is the channel count
+%   the control library holds at this call: two rows fewer than the
+%   channels, not one row per channel. The library's get_Level writes the
+%   values straight into the matrix returned; what they are is the
+%   library's. With 2 channels the result is 0 x 1. The simulated board
+%   writes one level for each channel past the first two (its eye x and
+%   y): the mean of that channel over the last block read by
+%   kivgettrace, in volts.
 %
 %   Inputs: any number, of any class, all ignored.
 %

@@ -11,13 +11,22 @@
 %   simulated board, after kivrun(t): window number or 0, its code, time
 %   in the window, x, y, t, checks since kivreset.
 %
-%   index  Read as a scalar: of a matrix only the first element counts.
-%       Truncated toward zero (2.9 gives 2, -0.5 gives 0). Inputs after
-%       the first are ignored.
+%   index  Read as a scalar, by mxGetScalar: of a full matrix the first
+%       element counts, of a sparse one its first nonzero element (0 if it
+%       has none). Truncated toward zero (2.9 gives 2, 6.99 gives 6, -0.5
+%       gives 0, so QMStat(-0.5) is QMStat(0)). Inputs after the first are
+%       ignored.
 %
-%   An index outside 0 ... 6 (negative, 7 or more, NaN, Inf) gives no
-%   output and no error of QMStat's own; assigning that missing output,
-%   as in v = QMStat(7), is then an error of MATLAB or Octave.
+%   An index whose truncation lies outside 0 ... 6 (-1 or less, 7 or
+%   more, NaN, Inf) gives no output and no error of QMStat's own;
+%   assigning that missing output, as in v = QMStat(7), is then an error
+%   of MATLAB or Octave.
+%
+%   Not refused, and left to the host: an empty full array, a cell or a
+%   struct as INDEX. Octave raises its own error, such as "invalid
+%   conversion from real matrix to real scalar" for [] or
+%   "octave_base_value::double_value (): wrong type argument 'cell'";
+%   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   Errors: no message of its own. A failure inside the call raises
 %   kiv:QMStat:outOfMemory ("QMStat ran out of memory.") or

@@ -5,9 +5,17 @@
 %   Opens board number BOARD with CHANNELS input channels through the
 %   control library's Kiv_Init. Returns nothing.
 %
-%   board, channels  Each read as a scalar: of a matrix only the first
-%       element counts. Truncated toward zero; NaN and values outside the
-%       32-bit range become -2147483648 (2.9 gives 2, -0.5 gives 0).
+%   board, channels  Each read as a scalar, by mxGetScalar: of a full
+%       matrix the first element counts, of a sparse one its first nonzero
+%       element (0 if it has none). Truncated toward zero; NaN and values
+%       outside the 32-bit range become -2147483648 (2.9 gives 2, -0.5
+%       gives 0).
+%
+%   Not refused, and left to the host: an empty full array, a cell or a
+%   struct as BOARD or CHANNELS. Octave raises its own error, such as
+%   "invalid conversion from real matrix to real scalar" for [] or
+%   "octave_base_value::double_value (): wrong type argument 'cell'";
+%   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   Not checked: the values (negative, fractional and NaN ones reach the
 %   library as converted), whether the board is open already, and the

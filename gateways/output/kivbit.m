@@ -7,12 +7,19 @@
 %   -2147483648 to 2147483647, unchanged (the simulated board gives 0, or
 %   -1 for a bit outside 0 ... 15, and sets the line for any nonzero value).
 %
-%   bit  Read as a scalar: of a matrix only the first element counts.
-%       Truncated toward zero; NaN and values outside the 32-bit range
-%       become -2147483648.
+%   bit  Read as a scalar, by mxGetScalar: of a full matrix the first
+%       element counts, of a sparse one its first nonzero element (0 if it
+%       has none). Truncated toward zero; NaN and values outside the
+%       32-bit range become -2147483648.
 %   value  Read likewise. The low 16 bits of the value truncated toward
 %       zero, so -1 becomes 65535 and 65536 becomes 0; NaN becomes 0.
 %       It is not reduced to 0 or 1: 2 is passed as 2, 65536 as 0.
+%
+%   Not refused, and left to the host: an empty full array, a cell or a
+%   struct as BIT or VALUE. Octave raises its own error, such as "invalid
+%   conversion from real matrix to real scalar" for [] or
+%   "octave_base_value::double_value (): wrong type argument 'cell'";
+%   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   The result is made even when no output is asked for (it goes to ans).
 %   Not checked: the bit number and the value; only the result tells.

@@ -6,9 +6,16 @@
 %   DO_Word and returns its result as a 1 x 1 double, a whole number from
 %   -2147483648 to 2147483647, unchanged (the simulated board gives 0).
 %
-%   word  Read as a scalar: of a matrix only the first element counts.
-%       The low 16 bits of the value truncated toward zero, so -1 becomes
-%       65535 and 65536 becomes 0; NaN becomes 0.
+%   word  Read as a scalar, by mxGetScalar: of a full matrix the first
+%       element counts, of a sparse one its first nonzero element (0 if it
+%       has none). The low 16 bits of the value truncated toward zero, so
+%       -1 becomes 65535 and 65536 becomes 0; NaN becomes 0.
+%
+%   Not refused, and left to the host: an empty full array, a cell or a
+%   struct as WORD. Octave raises its own error, such as "invalid
+%   conversion from real matrix to real scalar" for [] or
+%   "octave_base_value::double_value (): wrong type argument 'cell'";
+%   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   The result is made even when no output is asked for (it goes to ans).
 %   Not checked: the value; a word beyond 16 bits is cut silently.

@@ -8,9 +8,16 @@
 %   shows as 0.100000001490116. The simulated board adds (DX, DY) degrees
 %   to the eye offset and returns offset x, offset y, eye x, eye y.
 %
-%   dx, dy  Each read as a scalar: of a matrix only the first element
-%       counts. Rounded to the nearest single-precision value; 1e39
-%       becomes Inf, NaN stays NaN.
+%   dx, dy  Each read as a scalar, by mxGetScalar: of a full matrix the
+%       first element counts, of a sparse one its first nonzero element (0
+%       if it has none). Rounded to the nearest single-precision value;
+%       1e39 becomes Inf, NaN stays NaN.
+%
+%   Not refused, and left to the host: an empty full array, a cell or a
+%   struct as DX or DY. Octave raises its own error, such as "invalid
+%   conversion from real matrix to real scalar" for [] or
+%   "octave_base_value::double_value (): wrong type argument 'cell'";
+%   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   The matrix is made even when no output is asked for (it goes to ans).
 %   Not checked: the values (NaN and Inf reach the library).

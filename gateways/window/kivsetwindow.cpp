@@ -33,7 +33,6 @@ void kiv::gateway(Call &call)
     if (!windows)
         refuse("kiv:kivsetwindow:outOfMemory", "Could not allocate %lld floats for the windows.",
                static_cast<long long>(element_count));
-    for (int64_t i = 0; i < element_count; ++i)
-        windows[i] = to_single(values[i]);
+    to_singles(values, element_count, windows.get());
     library(Set_Window, count, windows.get(), shape, scalex, scaley);
 }

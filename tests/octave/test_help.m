@@ -116,3 +116,55 @@
 %! printed = evalc (["help " folder]);
 %! assert (! isempty (strfind (printed, "KivControl MEX gateways")));
 %! assert (! isempty (strfind (printed, "kivanalogout    - Set the analog output.")));
+
+%!test
+%! % What each help says of an input read as a scalar holds: an empty
+%! % array, a cell or a struct is refused by Octave with its own error
+%! % (the help quotes it), not by the gateway, and the library is not
+%! % called. Columns: function, inputs of a valid call, which of them are
+%! % read as scalars.
+%! cases = {"kivinit", {0, 4}, [1 2]; "kivreset", {0}, 1; "kivrun", {0}, 1; "QMStat", {0}, 1;
+%!          "kivusemouse", {0}, 1; "kivoffset", {0, 0}, [1 2];
+%!          "kivsetwindow", {1, 1:5, 0, 1, 1}, [1 3 4 5]; "kivsetnoise", {0}, 1;
+%!          "kivword", {0}, 1; "kivbit", {0, 0}, [1 2]; "kivpulse", {0, 0}, [1 2]; "kivanalogout", {0}, 1};
+%! for k = 1:rows (cases)
+%!   [name, valid, scalars] = cases{k, :};
+%!   text = regexprep (get_help_text (name), '\s+', " ");
+%!   assert (! isempty (strfind (text, "of a sparse one its first nonzero element (0 if it has none)")), name);
+%!   for position = scalars
+%!     for bad = {[], zeros(0, 3), {1}, struct("a", 1), struct("a", {1, 2})}
+%!       args = valid;
+%!       args{position} = bad{1};
+%!       kivsim_probe ("reset");
+%!       err = kiv_error (@() feval (name, args{:}));
+%!       assert (isempty (regexp (err.identifier, '^kiv:', "once")), [name ": " err.identifier]);
+%!       assert (kivsim_probe ("journal"), cell (0, 1));
+%!       if (isempty (bad{1}) || iscell (bad{1}))
+%!         assert (! isempty (strfind (text, ["\"" err.message "\""])), ...
+%!                 sprintf ("%s, input %d: help does not quote \"%s\"", name, position, err.message));
+%!       end
+%!     end
+%!   end
+%! end
+%! kivsim_probe ("reset");
+
+%!test
+%! % A sparse input counts by its first nonzero element, 0 when it has
+%! % none; the 64-bit reads give -9223372036854775808 from 2^63 on.
+%! cases = {@() kivrun (sparse ([0 7])), "Check(7)"; @() kivword (sparse ([0; 0; 3])), "DO_Word(3)";
+%!          @() kivanalogout (sparse ([0 0])), "Anaout(0)"; @() kivbit (sparse ([0 2]), 1), "DO_Bit(2, 1)";
+%!          @() kivrun (2^63), "Check(-9223372036854775808)"; @() kivrun (-2^63), "Check(-9223372036854775808)";
+%!          @() kivrun (2^63 - 1024), "Check(9223372036854774784)";
+%!          @() kivpulse (1, 2^63), "Pulse(1, -9223372036854775808)";
+%!          @() kivusemouse (2^63), "Use_Mouse(-9223372036854775808, area)"};
+%! for k = 1:rows (cases)
+%!   kivsim_probe ("reset");
+%!   cases{k, 1}();
+%!   assert (kivsim_probe ("journal"), cases(k, 2));
+%! end
+%! kivsim_probe ("reset");
+%! for i = 0:6
+%!   kivsim_probe ("status", i, 10 + i);
+%! end
+%! assert ([QMStat(sparse([0 0 4])), QMStat(sparse(zeros(1, 3))), QMStat(-0.5), QMStat(-0.99)], [14 10 10 10]);
+%! kivsim_probe ("reset");

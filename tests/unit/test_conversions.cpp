@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "conversions.h"
 
@@ -88,6 +89,47 @@ TEST(SingleConversion, RoundsToNearestEvenAndSaturatesAtTheIeeeBound)
     EXPECT_TRUE(std::isnan(kiv::to_single(nan)));
     EXPECT_TRUE(std::signbit(kiv::to_single(-0.0)));
     EXPECT_TRUE(std::signbit(kiv::to_single(-1e-46)));
+}
+
+double double_of(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The block conversion of kivsetwindow: the vector body (eight at a time)
+// and the one-by-one tail give the single conversion's bits, for every
+// length from 0 to 25, and write nothing past the count.
+TEST(SingleConversion, OfABlockGivesTheSameBitsInTheBodyAndTheTail)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const float finf = std::numeric_limits<float>::infinity();
+    const double bound = 0x1.ffffffp127;
+    struct Bits {
+        double input;
+        uint32_t expected;
+    };
+    const Bits cases[] = {
+        {2.5, bits_of(2.5f)}, {0.1, 0x3dcccccdu}, {16777217.0, bits_of(16777216.0f)},
+        {1e39, bits_of(finf)}, {-1e39, bits_of(-finf)}, {bound, bits_of(finf)},
+        {std::nextafter(bound, 0.0), bits_of(largest)}, {-std::nextafter(bound, 0.0), bits_of(-largest)},
+        {-inf, bits_of(-finf)}, {-0.0, 0x80000000u}, {-1e-46, 0x80000000u}, {0x1p-149, 1u},
+        {double_of(0x7ffc000000000000u), 0x7fe00000u},  // a NaN keeps its sign and top payload bits
+        {double_of(0xfff8000000000000u), 0xffc00000u},
+    };
+    const size_t n = sizeof cases / sizeof cases[0];
+    const float untouched = 1234.5f;
+    for (int64_t count = 0; count <= 25; ++count) {
+        std::vector<double> values(static_cast<size_t>(count) + 1);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = cases[(i * 5) % n].input;  // a different order in every block
+        std::vector<float> out(values.size(), untouched);
+        kiv::to_singles(values.data(), count, out.data());
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+            EXPECT_EQ(bits_of(out[i]), cases[(i * 5) % n].expected) << "count " << count << ", element " << i;
+        EXPECT_EQ(bits_of(out[static_cast<size_t>(count)]), bits_of(untouched)) << "count " << count;
+    }
 }
 
 TEST(FlagConversion, IsFalseExactlyForZero)
