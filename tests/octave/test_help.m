@@ -135,10 +135,10 @@
 %!     for bad = {[], zeros(0, 3), {1}, struct("a", 1), struct("a", {1, 2})}
 %!       args = valid;
 %!       args{position} = bad{1};
-%!       kivsim_probe ("reset");
+%!       kivsim ("reset");
 %!       err = kiv_error (@() feval (name, args{:}));
 %!       assert (isempty (regexp (err.identifier, '^kiv:', "once")), [name ": " err.identifier]);
-%!       assert (kivsim_probe ("journal"), cell (0, 1));
+%!       assert (kivsim ("journal"), cell (0, 1));
 %!       if (isempty (bad{1}) || iscell (bad{1}))
 %!         assert (! isempty (strfind (text, ["\"" err.message "\""])), ...
 %!                 sprintf ("%s, input %d: help does not quote \"%s\"", name, position, err.message));
@@ -146,7 +146,7 @@
 %!     end
 %!   end
 %! end
-%! kivsim_probe ("reset");
+%! kivsim ("reset");
 
 %!test
 %! % A sparse input counts by its first nonzero element, 0 when it has
@@ -158,13 +158,13 @@
 %!          @() kivpulse (1, 2^63), "Pulse(1, -9223372036854775808)";
 %!          @() kivusemouse (2^63), "Use_Mouse(-9223372036854775808, area)"};
 %! for k = 1:rows (cases)
-%!   kivsim_probe ("reset");
+%!   kivsim ("reset");
 %!   cases{k, 1}();
-%!   assert (kivsim_probe ("journal"), cases(k, 2));
+%!   assert (kivsim ("journal"), cases(k, 2));
 %! end
-%! kivsim_probe ("reset");
+%! kivsim ("reset");
 %! for i = 0:6
-%!   kivsim_probe ("status", i, 10 + i);
+%!   kivsim ("status", i, 10 + i);
 %! end
 %! assert ([QMStat(sparse([0 0 4])), QMStat(sparse(zeros(1, 3))), QMStat(-0.5), QMStat(-0.99)], [14 10 10 10]);
-%! kivsim_probe ("reset");
+%! kivsim ("reset");
