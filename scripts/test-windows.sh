@@ -73,6 +73,47 @@ run_suite kiv_conversion_tests "$host_path"
 run_suite kiv_host_tests "$host_path"
 run_suite kiv_gateway_tests "$host_path;$matlab_path"
 
+# kivtrace in place of KivControl.dll, as a lab puts it: a copy of the
+# folder whose KivControl.dll is renamed KivControl-real.dll, with the
+# proxy as KivControl.dll; and the same without the real DLL, and with no
+# KivControl at all.
+echo
+echo "== kivtrace: the proxy's export and import tables"
+proxy=$build/matlab/trace/KivControl.dll
+trace=$build/tests-trace
+code=0
+bash tests/windows/check_proxy.sh "$proxy" || code=$?
+record "kivtrace proxy tables (tests/windows/check_proxy.sh)" $code
+rm -rf "$trace"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-real" --no-real
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-kivcontrol" --no-real
+rm "$trace/matlab-no-kivcontrol/KivControl.dll"
+trace_path=$(windows_path "$trace/matlab")
+run_trace() {  # what, environment and program...
+  local what=$1 code=0
+  shift
+  echo
+  echo "== $what under Wine"
+  env "$@" || code=$?
+  record "$what under Wine" $code
+}
+run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/suite.log")" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_gateway_trace_tests.exe" --gtest_brief=1 --gtest_color=no
+run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
+  --gtest_filter=-TraceLimit.*
+run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
+  KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
+  --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*
+for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails"; do
+  set -- $check
+  run_trace "kiv_trace_load $1 ($2)" KIVTRACE_LOG="$(windows_path "$trace/load-$1.log")" WINEPATH="$host_path" \
+    "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$trace/$1/kivinit.mexw64")" "$2"
+done
+run_trace "kiv_trace_load of the ordinary folder (board)" WINEPATH="$host_path" \
+  "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$build/matlab/kivinit.mexw64")" board
+
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
 
