@@ -6,7 +6,6 @@
 #include "log.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +179,35 @@ void close_file(File file) { close(file); }
 
 #endif
 
+// Writes `value` in decimal, right-aligned in at least `width` places
+// padded with `pad`; returns the characters written (at most 20).
+size_t digits(char *out, uint64_t value, size_t width, char pad = ' ')
+{
+    char reversed[20];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    size_t n = 0;
+    for (; n + count < width; ++n)
+        out[n] = pad;
+    while (count)
+        out[n++] = reversed[--count];
+    return n;
+}
+
+// Copies at most `most` characters of `text`; returns how many.
+size_t copy(char *out, const char *text, size_t most = 64)
+{
+    size_t n = 0;
+    while (n < most && text[n]) {
+        out[n] = text[n];
+        ++n;
+    }
+    return n;
+}
+
 void stop()
 {
     close_file(log.file);
@@ -263,24 +291,26 @@ void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const 
 {
     if (!log.open)
         return;
-    const uint64_t since = (start - log.opened) / 1000;
+    // Assembled by hand rather than by snprintf: this runs on every call.
+    char line[kivtrace::kCallChars + kivtrace::kResultChars + 64];
+    size_t n = 0;
+    n += digits(line + n, (start - log.opened) / 1000, 10);
+    n += copy(line + n, "  ");
+    n += copy(line + n, call, kivtrace::kCallChars - 1);
+    n += copy(line + n, " -> ");
+    n += copy(line + n, result, kivtrace::kResultChars - 1);
+    n += copy(line + n, "  [");
     const uint64_t took = end - start;
-    char line[2048];
-    int n = std::snprintf(line, sizeof line, "%10" PRIu64 "  %s -> %s  [%" PRIu64 ".%03" PRIu64 " us]\n", since, call,
-                          result, took / 1000, took % 1000);
-    if (n < 0)
-        return;
-    size_t length = static_cast<size_t>(n);
-    if (length >= sizeof line) {  // cannot happen with calls as rendered; keep the line whole anyway
-        length = sizeof line - 1;
-        line[length - 1] = '\n';
-    }
+    n += digits(line + n, took / 1000, 1);
+    line[n++] = '.';
+    n += digits(line + n, took % 1000, 3, '0');
+    n += copy(line + n, " us]\n");
     // The last line that fits is the one that says the log stopped.
-    if (log.size + length + (sizeof kStopped - 1) > log.limit) {
+    if (log.size + n + (sizeof kStopped - 1) > log.limit) {
         append(kStopped, sizeof kStopped - 1);
         if (log.open)
             stop();
         return;
     }
-    append(line, length);
+    append(line, n);
 }

@@ -4,9 +4,16 @@
 #ifndef KIVTRACE_LOG_H
 #define KIVTRACE_LOG_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kivtrace {
+
+// The longest call and result texts a line holds, terminating zero
+// included: a call as long as a journal entry (40 window values at full
+// width), a result of four floats at full width.
+constexpr size_t kCallChars = 1024;
+constexpr size_t kResultChars = 160;
 
 // Opens the log and writes its header (date and time, `real_library`,
 // process id). The file is $KIVTRACE_LOG when set (appended to), else a

@@ -50,9 +50,6 @@ struct Real {
 Real real;
 char realPath[4096] = "(not found)";
 
-constexpr size_t kCallChars = 1024;   // as a journal entry: 40 window values at full width
-constexpr size_t kResultChars = 160;  // four floats at full width
-
 // Calls the real library makes back into an operation of this one (a
 // library that calls its own exported functions reaches ours first) are
 // passed on but not logged: the log shows what the gateways sent.
@@ -73,7 +70,7 @@ R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), A... arg
     if (!kivtrace::logging() || depth)
         return operation(args...);
     Inside inside;
-    char call[kCallChars];
+    char call[kivtrace::kCallChars];
     kivrender::Text callText(call, sizeof call);
     render(callText, args...);
     const uint64_t start = kivtrace::now();
@@ -85,7 +82,7 @@ R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), A... arg
         throw;
     }
     const uint64_t end = kivtrace::now();
-    char answer[kResultChars];
+    char answer[kivtrace::kResultChars];
     kivrender::Text answerText(answer, sizeof answer);
     kivrender::result(answerText, result);
     kivtrace::write_call(start, end, call, answer);
