@@ -1,6 +1,7 @@
 // The text of each KivControl call and result (render.h).
 #include "render.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -23,16 +24,17 @@ void Text::append(const char *format, ...)
 RealText real(double value)
 {
     RealText out;
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         std::snprintf(out.text, sizeof out.text, "NaN");
-    else if (std::isinf(value))
+    } else if (std::isinf(value)) {
         std::snprintf(out.text, sizeof out.text, value > 0 ? "Inf" : "-Inf");
-    else
-        std::snprintf(out.text, sizeof out.text, "%.9g", value);
-    // The same text whatever the process's locale sets as decimal point.
-    for (char *c = out.text; *c; ++c)
-        if (*c == ',')
-            *c = '.';
+    } else {
+        // As printf's %.9g in the C locale, whatever the process's locale,
+        // and several times faster (the trace log renders every argument).
+        const std::to_chars_result end =
+            std::to_chars(out.text, out.text + sizeof out.text - 1, value, std::chars_format::general, 9);
+        *end.ptr = '\0';
+    }
     return out;
 }
 
