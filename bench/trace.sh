@@ -5,7 +5,8 @@
 # tests/trace/make_folder.sh). Each round runs three octave-cli processes
 # in a fresh random order: direct, traced with its log in BUILD/bench
 # (deleted after the round), and traced with a log that cannot open; each
-# times every call of kiv_bench_cases. Prints the table of medians.
+# times every call of kiv_bench_cases. Prints the table of medians, then
+# kiv_bench_proxy's: the proxy against the board called directly, no host.
 # Usage: trace.sh BUILD ROUNDS SECONDS
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +33,10 @@ for r in $(seq "$rounds"); do
 done
 octave-cli --no-gui --norc --no-history --quiet --eval \
   "addpath('$PWD/bench/octave'); kiv_bench_proxy_table('$out', $rounds)"
+
+# The same without a host: the operations called through the proxy and
+# directly in one process, and the write(2) of one line on its own.
+echo
+KIVTRACE_LOG=$build/bench/trace-round.log KIVTRACE_LIMIT_MB=100000 \
+  "$build/bench/kiv_bench_proxy" "$build/bench/traced" "$rounds"
+rm -f "$build/bench/trace-round.log"
