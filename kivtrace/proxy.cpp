@@ -49,6 +49,7 @@ struct Real {
 
 Real real;
 char realPath[4096] = "(not found)";
+bool behindItself = false;  // the real library is a copy of this proxy
 
 // Calls the real library makes back into an operation of this one (a
 // library that calls its own exported functions reaches ours first) are
@@ -89,13 +90,14 @@ R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), A... arg
     return result;
 }
 
-// Stands for an operation the real library does not export: the call
-// fails as a library exception, which the gateways turn into a MATLAB
-// error, rather than jumping to nowhere.
+// Stands for an operation the real library does not export, or for all
+// of them when the real library is a copy of this proxy: the call fails as
+// a library exception, which the gateways turn into a MATLAB error, rather
+// than jumping to nowhere. The log's header says which case it is.
 template <typename R, typename... P>
 R absent(P...)
 {
-    throw std::runtime_error("kivtrace: the real KivControl does not export this operation");
+    throw std::runtime_error("kivtrace: no real KivControl operation behind this call (see the log's header)");
 }
 
 
@@ -128,17 +130,29 @@ __declspec(dllimport) decltype(::Anaout) real_Anaout;
 // Windows has resolved every import before this runs, or not loaded us.
 void bind_real()
 {
+    const HMODULE module = GetModuleHandleW(L"KivControl-real.dll");
+    // A copy of this proxy in the real library's place (the steps repeated
+    // once it was in place) would pass each call to itself for ever.
+    behindItself = module && GetProcAddress(module, "KivTrace_Proxy");
+    if (behindItself) {
+        real = Real{absent, absent, absent, absent, absent, absent, absent, absent, absent,
+                    absent, absent, absent, absent, absent, absent, absent, absent, absent};
+        return;
+    }
     real = Real{real_Kiv_Init,   real_Kiv_Clear, real_Reset_Status,   real_Check,   real_get_Rawtrace, real_get_Level,
                 real_Set_Window, real_set_Noise, real_get_Noise,      real_ShiftOffset, real_SetZero,  real_Use_Mouse,
                 real_get_Cursor_Pos, real_get_Eye, real_DO_Word,      real_DO_Bit,  real_Pulse,        real_Anaout};
     wchar_t path[MAX_PATH];
-    const HMODULE module = GetModuleHandleW(L"KivControl-real.dll");
     const DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
     if (n > 0 && n < MAX_PATH)
         WideCharToMultiByte(CP_UTF8, 0, path, -1, realPath, sizeof realPath, nullptr, nullptr);
 }
 
-void note_missing() {}
+void note_missing()
+{
+    if (behindItself)
+        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+}
 
 #else
 
@@ -163,6 +177,11 @@ void bind(R (*&operation)(P...), const char *name)
 void bind_real()
 {
     realHandle = dlopen("libKivControl-real.so", RTLD_LAZY | RTLD_NOLOAD);
+    // A copy of this proxy in the real library's place (the steps repeated
+    // once it was in place) would pass each call to itself for ever.
+    behindItself = realHandle && dlsym(realHandle, "KivTrace_Proxy");
+    if (behindItself)
+        realHandle = nullptr;
     bind(real.Kiv_Init, "Kiv_Init");
     bind(real.Kiv_Clear, "Kiv_Clear");
     bind(real.Reset_Status, "Reset_Status");
@@ -192,6 +211,10 @@ void bind_real()
 // Names in the header the operations the real library lacks.
 void note_missing()
 {
+    if (behindItself) {
+        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+        return;
+    }
     for (const char *name : kNames)
         if (!realHandle || !dlsym(realHandle, name)) {
             char text[128];

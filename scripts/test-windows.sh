@@ -75,8 +75,8 @@ run_suite kiv_gateway_tests "$host_path;$matlab_path"
 
 # kivtrace in place of KivControl.dll, as a lab puts it: a copy of the
 # folder whose KivControl.dll is renamed KivControl-real.dll, with the
-# proxy as KivControl.dll; and the same without the real DLL, and with no
-# KivControl at all.
+# proxy as KivControl.dll; and the same without the real DLL, with no
+# KivControl at all, and with a copy of the proxy as the real DLL.
 echo
 echo "== kivtrace: the proxy's export and import tables"
 proxy=$build/matlab/trace/KivControl.dll
@@ -89,6 +89,8 @@ bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab"
 bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-real" --no-real
 bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-kivcontrol" --no-real
 rm "$trace/matlab-no-kivcontrol/KivControl.dll"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-behind-itself"
+cp "$proxy" "$trace/matlab-behind-itself/KivControl-real.dll"
 trace_path=$(windows_path "$trace/matlab")
 run_trace() {  # what, environment and program...
   local what=$1 code=0
@@ -106,7 +108,7 @@ run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_pa
 run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
   KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
   --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*
-for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails"; do
+for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails" "matlab-behind-itself refuses"; do
   set -- $check
   run_trace "kiv_trace_load $1 ($2)" KIVTRACE_LOG="$(windows_path "$trace/load-$1.log")" WINEPATH="$host_path" \
     "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$trace/$1/kivinit.mexw64")" "$2"

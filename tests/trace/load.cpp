@@ -3,6 +3,8 @@
 // KivControl it bound. EXPECTED is
 //   proxy   it loads, and its KivControl is kivtrace (exports KivTrace_Proxy)
 //   board   it loads, and its KivControl is not kivtrace
+//   refuses it loads, its KivControl is kivtrace, and a call of it fails as
+//           a library error (kivinit(0, 4) raises kiv:kivinit:internal)
 //   fails   it does not load; with a third argument, the loader's message
 //           names that file (the library it did not find)
 // Prints what it found (the loader's message when it failed); exits 0 when
@@ -37,7 +39,7 @@ bool kivcontrol_is_proxy()
 int main(int argc, char **argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: kiv_trace_load MEX_FILE proxy|board|fails [MISSING_LIBRARY]\n");
+        std::fprintf(stderr, "usage: kiv_trace_load MEX_FILE proxy|board|refuses|fails [MISSING_LIBRARY]\n");
         return 2;
     }
     const std::string expected = argv[2];
@@ -45,6 +47,15 @@ int main(int argc, char **argv)
     try {
         host::Module module(argv[1]);
         found = kivcontrol_is_proxy() ? "proxy" : "board";
+        if (expected == "refuses" && found == "proxy") {
+            mxArray *board = host::make_scalar(0), *channels = host::make_scalar(4);
+            const host::Result result = module.call(0, {board, channels});
+            host::destroy(board);
+            host::destroy(channels);
+            std::printf("kivinit(0, 4): %s\n", result.failed ? (result.identifier + ": " + result.message).c_str() : "ran");
+            if (result.failed && result.identifier == "kiv:kivinit:internal")
+                found = "refuses";
+        }
     } catch (const std::exception &error) {
         message = error.what();
         std::printf("%s\n", message.c_str());
