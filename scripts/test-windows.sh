@@ -105,6 +105,12 @@ run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRAC
 run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
+# Wine sets TEMP and TMP from the prefix, not from this environment: the
+# default log goes to the prefix's temp folder, emptied of old logs first.
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_tests, default log" KIV_MEX_DIR="$trace_path" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
+  --gtest_filter=-TraceLimit.*
 run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
   KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
   --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*

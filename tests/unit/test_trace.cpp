@@ -35,14 +35,27 @@ std::string environment(const char *name)
 }
 
 // The log this process writes: $KIVTRACE_LOG, else the one kivtrace-*.log
-// in $TMPDIR (which the test gives a folder of its own).
+// in the temporary folder (which the test gives a folder of its own:
+// $TMPDIR, on Windows $TMP).
 std::string log_path()
 {
     const std::string named = environment("KIVTRACE_LOG");
     if (!named.empty())
         return named;
     std::vector<std::string> found;
-#ifndef _WIN32
+#ifdef _WIN32
+    char folder[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = n ? FindFirstFileA((std::string(folder) + "kivtrace-*.log").c_str(), &entry)
+                            : INVALID_HANDLE_VALUE;
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            found.push_back(std::string(folder) + entry.cFileName);
+        while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+#else
     const std::string folder = environment("TMPDIR");
     if (DIR *dir = opendir(folder.c_str())) {
         while (const dirent *entry = readdir(dir)) {
@@ -297,20 +310,25 @@ TEST_F(Trace, TheHeaderNamesTheTimeTheRealLibraryAndTheProcess)
 #endif
 }
 
-#ifndef _WIN32
 TEST_F(Trace, ADefaultLogIsANewFileOnlyItsOwnerCanRead)
 {
     if (!environment("KIVTRACE_LOG").empty())
         GTEST_SKIP() << "KIVTRACE_LOG names the log";
     const std::string path = log_path();
-    ASSERT_FALSE(path.empty()) << "no single kivtrace-*.log in TMPDIR";
+    ASSERT_FALSE(path.empty()) << "no single kivtrace-*.log in the temporary folder";
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(kivtrace-\d{8}-\d{6}-\d+\.log)"))) << name;
+    call("kivword", 1, {9});
+    ASSERT_FALSE(logged().empty());
+    EXPECT_EQ(logged().back().call, "DO_Word(9)");
+#ifndef _WIN32
     struct stat info;
     ASSERT_EQ(lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_uid, getuid());
-}
 #endif
+}
 
 // Run alone, with KIVTRACE_LIMIT_MB set small: the log stops at its limit
 // with one last line saying so, and the calls go on.
