@@ -3,7 +3,6 @@
 // Fixed-size storage throughout, so a million calls use no more memory
 // than one.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,16 +71,6 @@ char *new_entry()
 kivrender::Text kivsim::journal_entry() { return kivrender::Text(new_entry(), kEntryChars); }
 
 void kivsim::noted() { raise_fault(); }
-
-void kivsim::note(const char *format, ...)
-{
-    kivrender::Text entry = journal_entry();
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(entry.data, entry.capacity, format, args);
-    va_end(args);
-    noted();
-}
 
 void kivsim::keep_windows(const float *windows, size_t floats)
 {

@@ -28,13 +28,6 @@ void note(void (*render)(kivrender::Text &, Params...), Args... args)
     noted();
 }
 
-// An entry written printf-style.
-void note(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
 // A real number as the journal spells it: %.9g, or NaN, Inf, -Inf.
 using RealText = kivrender::RealText;
 inline RealText real(double value) { return kivrender::real(value); }
