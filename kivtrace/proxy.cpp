@@ -51,26 +51,13 @@ Real real;
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
 
-// Calls the real library makes back into an operation of this one (a
-// library that calls its own exported functions reaches ours first) are
-// passed on but not logged: the log shows what the gateways sent.
-int depth = 0;
-
-struct Inside {
-    Inside() { ++depth; }
-    ~Inside() { --depth; }
-    Inside(const Inside &) = delete;
-    Inside &operator=(const Inside &) = delete;
-};
-
 // Passes one call to the real operation and logs it: the call as rendered
 // before it runs, the result it returned (or that it threw, passed on).
 template <typename R, typename... P, typename... Q, typename... A>
 R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), A... args)
 {
-    if (!kivtrace::logging() || depth)
+    if (!kivtrace::logging())
         return operation(args...);
-    Inside inside;
     char call[kivtrace::kCallChars];
     kivrender::Text callText(call, sizeof call);
     render(callText, args...);
@@ -99,7 +86,6 @@ R absent(P...)
 {
     throw std::runtime_error("kivtrace: no real KivControl operation behind this call (see the log's header)");
 }
-
 
 #ifdef _WIN32
 
@@ -139,9 +125,10 @@ void bind_real()
                     absent, absent, absent, absent, absent, absent, absent, absent, absent};
         return;
     }
-    real = Real{real_Kiv_Init,   real_Kiv_Clear, real_Reset_Status,   real_Check,   real_get_Rawtrace, real_get_Level,
-                real_Set_Window, real_set_Noise, real_get_Noise,      real_ShiftOffset, real_SetZero,  real_Use_Mouse,
-                real_get_Cursor_Pos, real_get_Eye, real_DO_Word,      real_DO_Bit,  real_Pulse,        real_Anaout};
+    real = Real{real_Kiv_Init,       real_Kiv_Clear, real_Reset_Status, real_Check,       real_get_Rawtrace,
+                real_get_Level,      real_Set_Window, real_set_Noise,  real_get_Noise,   real_ShiftOffset,
+                real_SetZero,        real_Use_Mouse, real_get_Cursor_Pos, real_get_Eye,  real_DO_Word,
+                real_DO_Bit,         real_Pulse,     real_Anaout};
     wchar_t path[MAX_PATH];
     const DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
     if (n > 0 && n < MAX_PATH)
@@ -159,8 +146,9 @@ void note_missing()
 void *realHandle = nullptr;
 
 const char *const kNames[] = {
-    "Kiv_Init", "Kiv_Clear", "Reset_Status", "Check",   "get_Rawtrace",   "get_Level", "Set_Window", "set_Noise", "get_Noise",
-    "ShiftOffset", "SetZero", "Use_Mouse", "get_Cursor_Pos", "get_Eye", "DO_Word", "DO_Bit", "Pulse", "Anaout",
+    "Kiv_Init",  "Kiv_Clear", "Reset_Status", "Check",          "get_Rawtrace", "get_Level",
+    "Set_Window", "set_Noise", "get_Noise",   "ShiftOffset",    "SetZero",      "Use_Mouse",
+    "get_Cursor_Pos", "get_Eye", "DO_Word",   "DO_Bit",         "Pulse",        "Anaout",
 };
 
 // The real library's operation `name`, looked up in that library alone (a
