@@ -41,7 +41,7 @@ struct Log {
     uint64_t limit = 0;   // bytes it may reach
 };
 
-Log log;
+Log state;  // the one log of this process
 
 // The limit in bytes from $KIVTRACE_LIMIT_MB (1 MB = 10^6 bytes): a
 // positive number, else the default.
@@ -210,19 +210,19 @@ size_t copy(char *out, const char *text, size_t most = 64)
 
 void stop()
 {
-    close_file(log.file);
-    log.file = kNoFile;
-    log.open = false;
+    close_file(state.file);
+    state.file = kNoFile;
+    state.open = false;
 }
 
 // Appends one line; a failed write ends the log.
 void append(const char *text, size_t length)
 {
-    if (!write_whole(log.file, text, length)) {
+    if (!write_whole(state.file, text, length)) {
         stop();
         return;
     }
-    log.size += length;
+    state.size += length;
 }
 
 }  // namespace
@@ -245,17 +245,17 @@ uint64_t kivtrace::now()
 #endif
 }
 
-bool kivtrace::logging() { return log.open; }
+bool kivtrace::logging() { return state.open; }
 
 void kivtrace::open_log(const char *real_library)
 {
-    log.file = open_file();
-    if (log.file == kNoFile)
+    state.file = open_file();
+    if (state.file == kNoFile)
         return;
-    log.open = true;
-    log.opened = now();
-    log.size = file_size(log.file);
-    log.limit = size_limit();
+    state.open = true;
+    state.opened = now();
+    state.size = file_size(state.file);
+    state.limit = size_limit();
 
     const struct tm t = local_time();
     char date[64];
@@ -271,7 +271,7 @@ void kivtrace::open_log(const char *real_library)
                                 date, real_library, process_id());
     if (n > 0)
         append(header, static_cast<size_t>(n) < sizeof header ? static_cast<size_t>(n) : sizeof header - 1);
-    if (log.open && log.size + (sizeof kStopped - 1) > log.limit) {
+    if (state.open && state.size + (sizeof kStopped - 1) > state.limit) {
         append(kStopped, sizeof kStopped - 1);
         stop();
     }
@@ -279,7 +279,7 @@ void kivtrace::open_log(const char *real_library)
 
 void kivtrace::write_note(const char *text)
 {
-    if (!log.open)
+    if (!state.open)
         return;
     char line[1100];
     const int n = std::snprintf(line, sizeof line, "# %s\n", text);
@@ -289,12 +289,12 @@ void kivtrace::write_note(const char *text)
 
 void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const char *result)
 {
-    if (!log.open)
+    if (!state.open)
         return;
     // Assembled by hand rather than by snprintf: this runs on every call.
     char line[kivtrace::kCallChars + kivtrace::kResultChars + 64];
     size_t n = 0;
-    n += digits(line + n, (start - log.opened) / 1000, 10);
+    n += digits(line + n, (start - state.opened) / 1000, 10);
     n += copy(line + n, "  ");
     n += copy(line + n, call, kivtrace::kCallChars - 1);
     n += copy(line + n, " -> ");
@@ -306,9 +306,9 @@ void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const 
     n += digits(line + n, took % 1000, 3, '0');
     n += copy(line + n, " us]\n");
     // The last line that fits is the one that says the log stopped.
-    if (log.size + n + (sizeof kStopped - 1) > log.limit) {
+    if (state.size + n + (sizeof kStopped - 1) > state.limit) {
         append(kStopped, sizeof kStopped - 1);
-        if (log.open)
+        if (state.open)
             stop();
         return;
     }
