@@ -222,10 +222,10 @@ TEST_F(Trace, TheLogHoldsExactlyTheCallsOfTheBoardsJournalWithTheResultsReturned
     EXPECT_EQ(result_of("Pulse(3, 1000000000000)"), "0");
     EXPECT_EQ(log[log.size() - 4].result, "0");   // the first Kiv_Clear closed the open board
     EXPECT_EQ(log[log.size() - 3].result, "-1");  // the second found it closed
-    EXPECT_EQ(returned[15], std::vector<double>{0});
-    EXPECT_EQ(returned[16], std::vector<double>{-1});
-    EXPECT_EQ(returned[21], std::vector<double>{0});
-    EXPECT_EQ(returned[22], std::vector<double>{-1});
+    EXPECT_EQ(returned[15], std::vector<double>{0});   // kivword(65537)
+    EXPECT_EQ(returned[16], std::vector<double>{-1});  // kivbit(16, 1)
+    EXPECT_EQ(returned[21], std::vector<double>{0});   // the first kivclose
+    EXPECT_EQ(returned[22], std::vector<double>{-1});  // the second
 }
 
 TEST_F(Trace, ResultsComeBackAsTheRealLibraryGaveThem)
