@@ -8,6 +8,7 @@
 #   3. the trace block, nChans 2 ... 256, against the host's matrix filled
 #      by the library directly, with the allocations of each
 #   4. the window conversion of kivsetwindow against memcpy
+#   5. what kivtrace adds to each call in octave-cli (bench/trace.sh)
 # Knobs: KIV_BENCH_ROUNDS (21), KIV_BENCH_SECONDS per timed loop in Octave
 # (0.05), KIV_BENCH_CALLS counted by callgrind (5000).
 set -euo pipefail
@@ -62,4 +63,8 @@ octave_bench() {  # function name
   echo "## 4. Window conversion"
   echo
   build-bench/bench/kiv_bench_host window "$rounds"
+  echo
+  echo "## 5. kivtrace in place"
+  echo
+  bash bench/trace.sh build-bench "$rounds" "$seconds"
 } | tee build-bench/bench/results.md

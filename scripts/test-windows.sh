@@ -46,9 +46,77 @@ fi
 # (tests/windows/CMakeLists.txt registers them, label windows).
 echo
 echo "== Export and import tables, and the tests under Wine (ctest -L windows)"
+results=()
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || status=$?
+record() {  # what, exit code
+  if [ "$2" -eq 0 ]; then
+    results+=("passed  $1")
+  else
+    results+=("FAILED  $1")
+    status=1
+  fi
+}
+code=0
+ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || code=$?
+record "export and import tables, and the tests under Wine (ctest -L windows)" $code
+
+# Wine sees this machine's files on drive Z:.
+windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
+host_path=$(windows_path "$build/host")
+
+# kivtrace in place of KivControl.dll, as a lab puts it: a copy of the
+# folder whose KivControl.dll is renamed KivControl-real.dll, with the
+# proxy as KivControl.dll; and the same without the real DLL, with no
+# KivControl at all, and with a copy of the proxy as the real DLL.
+echo
+echo "== kivtrace: the proxy's export and import tables"
+proxy=$build/matlab/trace/KivControl.dll
+trace=$build/tests-trace
+code=0
+bash tests/windows/check_proxy.sh "$proxy" || code=$?
+record "kivtrace proxy tables (tests/windows/check_proxy.sh)" $code
+rm -rf "$trace"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-real" --no-real
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-no-kivcontrol" --no-real
+rm "$trace/matlab-no-kivcontrol/KivControl.dll"
+bash tests/trace/make_folder.sh "$build/matlab" "$proxy" "$trace/matlab-behind-itself"
+cp "$proxy" "$trace/matlab-behind-itself/KivControl-real.dll"
+trace_path=$(windows_path "$trace/matlab")
+run_trace() {  # what, environment and program...
+  local what=$1 code=0
+  shift
+  echo
+  echo "== $what under Wine"
+  env "$@" || code=$?
+  record "$what under Wine" $code
+}
+run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/suite.log")" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_gateway_trace_tests.exe" --gtest_brief=1 --gtest_color=no
+run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
+  --gtest_filter=-TraceLimit.*
+# Wine sets TEMP and TMP from the prefix, not from this environment: the
+# default log goes to the prefix's temp folder, emptied of old logs first.
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_tests, default log" KIV_MEX_DIR="$trace_path" \
+  WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
+  --gtest_filter=-TraceLimit.*
+run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
+  KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
+  --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*
+for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails" "matlab-behind-itself refuses"; do
+  set -- $check
+  run_trace "kiv_trace_load $1 ($2)" KIVTRACE_LOG="$(windows_path "$trace/load-$1.log")" WINEPATH="$host_path" \
+    "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$trace/$1/kivinit.mexw64")" "$2"
+done
+run_trace "kiv_trace_load of the ordinary folder (board)" WINEPATH="$host_path" \
+  "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$build/matlab/kivinit.mexw64")" board
 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
+
+echo
+echo "== Windows results"
+printf '  %s\n' "${results[@]}"
 exit $status

@@ -311,7 +311,7 @@ void kivsim::board_power_on()
 
 int Kiv_Init(int32_t board, int32_t channels)
 {
-    kivsim::note("Kiv_Init(%d, %d)", static_cast<int>(board), static_cast<int>(channels));
+    kivsim::note(kivrender::Kiv_Init, board, channels);
     g.board = board;
     g.clock = 0;
     g.offset[0] = g.offset[1] = 0;
@@ -329,7 +329,7 @@ int Kiv_Init(int32_t board, int32_t channels)
 
 int32_t Kiv_Clear(void)
 {
-    kivsim::note("Kiv_Clear()");
+    kivsim::note(kivrender::Kiv_Clear);
     const int32_t simulated = g.open ? 0 : -1;
     g.open = false;
     nChans = 0;
@@ -338,7 +338,7 @@ int32_t Kiv_Clear(void)
 
 int Reset_Status(int32_t value)
 {
-    kivsim::note("Reset_Status(%d)", static_cast<int>(value));
+    kivsim::note(kivrender::Reset_Status, value);
     for (double &s : Status)
         s = 0;
     g.inside = 0;
@@ -349,7 +349,7 @@ int Reset_Status(int32_t value)
 
 int Check(int64_t value)
 {
-    kivsim::note("Check(%" PRId64 ")", value);
+    kivsim::note(kivrender::Check, value);
     double x, y;
     if (Usemouse)
         cursor(x, y);
@@ -376,7 +376,7 @@ int Check(int64_t value)
 
 int get_Rawtrace(double *area)
 {
-    kivsim::note("get_Rawtrace(area)");
+    kivsim::note(kivrender::get_Rawtrace, area);
     const int32_t channels = nChans;
     const int64_t count = channels > 0 ? kBlock * channels : 0;
     const int64_t start = g.clock;
@@ -406,7 +406,7 @@ int get_Rawtrace(double *area)
 
 int get_Level(double *area)
 {
-    kivsim::note("get_Level(area)");
+    kivsim::note(kivrender::get_Level, area);
     const int64_t count = static_cast<int64_t>(nChans) - 2;
     if (count <= 0 || pattern(area, count) || !area)
         return 0;
@@ -419,7 +419,7 @@ int get_Level(double *area)
 
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
 {
-    kivsim::note_windows(count, windows, shape, scalex, scaley);
+    kivsim::note(kivrender::Set_Window, count, windows, shape, scalex, scaley);
     g.shape = shape;
     g.scalex = scalex;
     g.scaley = scaley;
@@ -441,14 +441,14 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
 
 int set_Noise(bool on)
 {
-    kivsim::note("set_Noise(%s)", on ? "true" : "false");
+    kivsim::note(kivrender::set_Noise, on);
     g.noise = on;
     return 0;
 }
 
 double *get_Noise(void)
 {
-    kivsim::note("get_Noise()");
+    kivsim::note(kivrender::get_Noise);
     g.noisePair[0] = g.noise ? 1.0 : 0.0;
     g.noisePair[1] = kNoiseSd;
     switch (kivsim::take_next_noise(g.noisePair)) {
@@ -463,7 +463,7 @@ double *get_Noise(void)
 
 OffsetRecord ShiftOffset(float a, float b)
 {
-    kivsim::note("ShiftOffset(%s, %s)", kivsim::real(a).text, kivsim::real(b).text);
+    kivsim::note(kivrender::ShiftOffset, a, b);
     g.offset[0] += a;
     g.offset[1] += b;
     return offset_record("ShiftOffset");
@@ -471,7 +471,7 @@ OffsetRecord ShiftOffset(float a, float b)
 
 OffsetRecord SetZero(void)
 {
-    kivsim::note("SetZero()");
+    kivsim::note(kivrender::SetZero);
     double x, y;
     gaze(g.clock, x, y);
     g.offset[0] = -x;
@@ -481,7 +481,7 @@ OffsetRecord SetZero(void)
 
 int Use_Mouse(int64_t mode, double *area)
 {
-    kivsim::note("Use_Mouse(%" PRId64 ", area)", mode);
+    kivsim::note(kivrender::Use_Mouse, mode, area);
     Usemouse = mode != 0 ? 1 : 0;
     double x, y;
     cursor(x, y);
@@ -491,7 +491,7 @@ int Use_Mouse(int64_t mode, double *area)
 
 int get_Cursor_Pos(double *area)
 {
-    kivsim::note("get_Cursor_Pos(area)");
+    kivsim::note(kivrender::get_Cursor_Pos, area);
     g.clock += kPositionStep;
     double x, y;
     cursor(x, y);
@@ -501,7 +501,7 @@ int get_Cursor_Pos(double *area)
 
 int get_Eye(double *area)
 {
-    kivsim::note("get_Eye(area)");
+    kivsim::note(kivrender::get_Eye, area);
     g.clock += kPositionStep;
     double x, y;
     eye(x, y);
@@ -511,7 +511,7 @@ int get_Eye(double *area)
 
 int32_t DO_Word(uint16_t word)
 {
-    kivsim::note("DO_Word(%u)", static_cast<unsigned>(word));
+    kivsim::note(kivrender::DO_Word, word);
     g.word = word;
     char text[64];
     std::snprintf(text, sizeof text, "word 0x%04x", static_cast<unsigned>(word));
@@ -521,7 +521,7 @@ int32_t DO_Word(uint16_t word)
 
 int32_t DO_Bit(int32_t bit, uint16_t value)
 {
-    kivsim::note("DO_Bit(%d, %u)", static_cast<int>(bit), static_cast<unsigned>(value));
+    kivsim::note(kivrender::DO_Bit, bit, value);
     char text[64];
     int32_t simulated = 0;
     if (bit < 0 || bit > 15) {
@@ -539,7 +539,7 @@ int32_t DO_Bit(int32_t bit, uint16_t value)
 
 int Pulse(uint16_t a, int64_t b)
 {
-    kivsim::note("Pulse(%u, %" PRId64 ")", static_cast<unsigned>(a), b);
+    kivsim::note(kivrender::Pulse, a, b);
     char text[64];
     if (a > 15 || b < 0) {
         std::snprintf(text, sizeof text, "refused pulse %u, %" PRId64, static_cast<unsigned>(a), b);
@@ -553,7 +553,7 @@ int Pulse(uint16_t a, int64_t b)
 
 int32_t Anaout(float value)
 {
-    kivsim::note("Anaout(%s)", kivsim::real(value).text);
+    kivsim::note(kivrender::Anaout, value);
     char text[64];
     int32_t simulated = 0;
     if (!(std::fabs(value) <= kAnalogLimit)) {  // NaN is refused too

@@ -3,7 +3,6 @@
 // Fixed-size storage throughout, so a million calls use no more memory
 // than one.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,7 +14,6 @@
 namespace {
 
 constexpr size_t kEntryChars = 1024;  // fits 40 window values at full width
-constexpr int kJournalValues = 40;     // window values a Set_Window entry shows
 constexpr size_t kWindowFloats = 5 * KIVSIM_WINDOWS_KEPT;
 
 struct Journal {
@@ -85,72 +83,13 @@ char *new_entry()
     return slot;
 }
 
-// Appends printf-style text at *used, never past the entry's end.
-void append(char *entry, size_t &used, const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
-void append(char *entry, size_t &used, const char *format, ...)
-{
-    if (used >= kEntryChars - 1)
-        return;
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(entry + used, kEntryChars - used, format, args);
-    va_end(args);
-    if (n > 0)
-        used = used + static_cast<size_t>(n) < kEntryChars ? used + static_cast<size_t>(n) : kEntryChars - 1;
-}
-
 }  // namespace
 
 // --- Hooks the board calls -------------------------------------------------
 
-void kivsim::note(const char *format, ...)
-{
-    char *entry = new_entry();
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(entry, kEntryChars, format, args);
-    va_end(args);
-    raise_fault();
-}
+kivrender::Text kivsim::journal_entry() { return kivrender::Text(new_entry(), kEntryChars); }
 
-kivsim::RealText kivsim::real(double value)
-{
-    RealText out;
-    if (std::isnan(value))
-        std::snprintf(out.text, sizeof out.text, "NaN");
-    else if (std::isinf(value))
-        std::snprintf(out.text, sizeof out.text, value > 0 ? "Inf" : "-Inf");
-    else
-        std::snprintf(out.text, sizeof out.text, "%.9g", value);
-    // The same text whatever the process's locale sets as decimal point.
-    for (char *c = out.text; *c; ++c)
-        if (*c == ',')
-            *c = '.';
-    return out;
-}
-
-void kivsim::note_windows(int32_t count, const float *windows, uint16_t shape, float scalex, float scaley)
-{
-    char *entry = new_entry();
-    size_t used = 0;
-    append(entry, used, "Set_Window(%d, ", static_cast<int>(count));
-    if (count > 0 && !windows) {
-        append(entry, used, "NULL");
-    } else {
-        const int64_t given = count > 0 ? 5 * static_cast<int64_t>(count) : 0;
-        const int64_t shown = given < kJournalValues ? given : kJournalValues;
-        append(entry, used, "[");
-        for (int64_t i = 0; i < shown; ++i)
-            append(entry, used, i ? " %s" : "%s", real(windows[i]).text);
-        append(entry, used, given > shown ? " ...]" : "]");
-    }
-    append(entry, used, ", %u, %s, %s)", static_cast<unsigned>(shape), real(scalex).text, real(scaley).text);
-    raise_fault();
-}
+void kivsim::noted() { raise_fault(); }
 
 void kivsim::keep_windows(const float *windows, size_t floats)
 {

@@ -9,25 +9,28 @@
 #include <cstdint>
 
 #include "kivcontrol.h"
+#include "render.h"
 
 namespace kivsim {
 
-// Journal: one entry per call of a KivControl operation, printf-style.
-void note(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+// Journal: one entry per call of a KivControl operation, rendered by the
+// operation's function in render.h, e.g. note(kivrender::Kiv_Init, board,
+// channels). A fault set by KivSim_SetNextFault is thrown once the entry
+// is written.
+kivrender::Text journal_entry();
+void noted();
+
+template <typename... Params, typename... Args>
+void note(void (*render)(kivrender::Text &, Params...), Args... args)
+{
+    kivrender::Text entry = journal_entry();
+    render(entry, args...);
+    noted();
+}
 
 // A real number as the journal spells it: %.9g, or NaN, Inf, -Inf.
-struct RealText {
-    char text[32];
-};
-RealText real(double value);
-
-// Journals a Set_Window call, reading at most the first 40 of the caller's
-// 5 * count floats (none when count <= 0 or the address is null).
-void note_windows(int32_t count, const float *windows, uint16_t shape, float scalex, float scaley);
+using RealText = kivrender::RealText;
+inline RealText real(double value) { return kivrender::real(value); }
 
 // Keeps a copy of the floats Set_Window took, for KivSim_LastWindows.
 void keep_windows(const float *windows, size_t floats);

@@ -1,0 +1,77 @@
+// How a KivControl call is written out: one function per operation that
+// renders it with its exact arguments, e.g. "Kiv_Init(2, 8)",
+// "Check(4294967296)", "Anaout(0.100000001)", and the results as text.
+// The simulated board's journal and the kivtrace log both write calls
+// through these, so the two always read the same.
+#ifndef KIV_RENDER_H
+#define KIV_RENDER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kivcontrol.h"
+
+namespace kivrender {
+
+// Text written into a caller's buffer: never past its end, always
+// terminated; what does not fit is cut off.
+struct Text {
+    char *data;
+    size_t capacity;  // bytes of data, the terminating zero included
+    size_t used;
+
+    Text(char *buffer, size_t size) : data(buffer), capacity(size), used(0)
+    {
+        if (capacity)
+            data[0] = '\0';
+    }
+    void append(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+};
+
+// A real number as a call is written: %.9g (enough to tell any two floats
+// apart), or NaN (any sign), Inf, -Inf; a point as the decimal mark
+// whatever the locale.
+struct RealText {
+    char text[32];
+};
+RealText real(double value);
+
+// A Set_Window entry shows at most this many of the caller's floats.
+constexpr int kWindowValuesShown = 40;
+
+// The calls, as the operations of kivcontrol.h take them. Areas show as
+// "area". Set_Window reads at most the first 40 of the 5 * count floats
+// (none when count <= 0), shows " ..." after them when there were more,
+// and NULL for a null buffer with count > 0.
+void Kiv_Init(Text &out, int32_t board, int32_t channels);
+void Kiv_Clear(Text &out);
+void Reset_Status(Text &out, int32_t value);
+void Check(Text &out, int64_t value);
+void get_Rawtrace(Text &out, double *area);
+void get_Level(Text &out, double *area);
+void Set_Window(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley);
+void set_Noise(Text &out, bool on);
+void get_Noise(Text &out);
+void ShiftOffset(Text &out, float a, float b);
+void SetZero(Text &out);
+void Use_Mouse(Text &out, int64_t mode, double *area);
+void get_Cursor_Pos(Text &out, double *area);
+void get_Eye(Text &out, double *area);
+void DO_Word(Text &out, uint16_t word);
+void DO_Bit(Text &out, int32_t bit, uint16_t value);
+void Pulse(Text &out, uint16_t a, int64_t b);
+void Anaout(Text &out, float value);
+
+// Results: an integer; the pair get_Noise hands out, "[first second]" or
+// NULL; an OffsetRecord, "[v0 v1 v2 v3]".
+void result(Text &out, int value);
+void result(Text &out, const double *pair);
+void result(Text &out, const OffsetRecord &record);
+
+}  // namespace kivrender
+
+#endif
