@@ -12,7 +12,7 @@
 %!test
 %! file = getenv ("KIVTRACE_LOG");
 %! assert (! isempty (file), "run with KIVTRACE_LOG naming the log");
-%! kivsim_probe ("reset");  % loads the proxy, which opens the log
+%! kivsim ("reset");  % loads the proxy, which opens the log
 %! before = numel (log_lines (file));
 %! png = [tempname() ".png"];
 %! unwind_protect
@@ -23,7 +23,7 @@
 %!   end
 %! end_unwind_protect
 %! assert (! isempty (strfind (printed, "trial completed; board closed (result 0)")));
-%! journal = kivsim_probe ("journal");
+%! journal = kivsim ("journal");
 %! assert (kivsim_probe ("count"), numel (journal));  % the journal kept every call
 %! lines = log_lines (file)(before + 1:end);
 %! parts = regexp (lines, '^ *(\d+)  (.*) -> (.*)  \[\d+\.\d{3} us\]$', "tokens", "once");
