@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,13 +22,21 @@ using Array = std::unique_ptr<mxArray, void (*)(mxArray *)>;
 inline Array own(mxArray *array) { return Array(array, host::destroy); }
 inline Array scalar(double value) { return own(host::make_scalar(value)); }
 
+// The folder the MEX files are loaded from: the build's own, or the one
+// that KIV_MEX_DIR names (an unpacked release bundle, for instance).
+inline std::string mex_dir()
+{
+    const char *dir = std::getenv("KIV_MEX_DIR");
+    return dir && *dir ? dir : KIV_MATLAB_DIR;
+}
+
 // Every gateway, loaded once per process as MATLAB keeps it loaded.
 inline const host::Module &gateway(const std::string &name)
 {
     static std::map<std::string, std::unique_ptr<host::Module>> loaded;
     auto &module = loaded[name];
     if (!module)
-        module = std::make_unique<host::Module>(std::string(KIV_MATLAB_DIR) + "/" + name + KIV_MEX_SUFFIX);
+        module = std::make_unique<host::Module>(mex_dir() + "/" + name + KIV_MEX_SUFFIX);
     return *module;
 }
 
