@@ -78,19 +78,29 @@ bundle build-release-win64
 
 # The Octave package: its source tree is the component octave-package;
 # its inst/ folder is everything of the installed octave/ folder but the
-# binaries, which pkg install builds from src/, and the bundle's own
-# README.md, LICENSE and CHANGELOG.md, which the package has as COPYING and
-# NEWS at its top.
+# binaries that pkg install builds from src/ (a <name>.mex for each
+# src/<name>.cpp, and libKivControl.so), and the bundle's own README.md,
+# LICENSE and CHANGELOG.md, which the package has as COPYING and NEWS at
+# its top. Any other binary there has no build in the package: that stops
+# the release rather than leave it out unsaid.
 source "$root/build-release/release/release.env"
 package=kivcontrol-$KIV_VERSION
 package_stage=$root/build-release/release/octave-package-stage
 rm -rf "$package_stage"
 cmake --install build-release --component octave-package --prefix "$package_stage/$package" >/dev/null
-cp -a "$root/build-release/release/stage/octave" "$package_stage/$package/inst"
-rm -f "$package_stage/$package/inst/"{README.md,LICENSE,CHANGELOG.md}
+inst=$package_stage/$package/inst
+cp -a "$root/build-release/release/stage/octave" "$inst"
+rm -f "$inst/"{README.md,LICENSE,CHANGELOG.md,libKivControl.so}
 while IFS= read -r -d '' file; do
-  is_binary "$file" && rm "$file"
-done < <(find "$package_stage/$package/inst" -type f -print0)
+  is_binary "$file" || continue
+  relative=${file#"$inst"/}
+  if [[ $relative == *.mex && $relative != */* && -f $package_stage/$package/src/${relative%.mex}.cpp ]]; then
+    rm "$file"
+  else
+    echo "$relative in the octave folder is a binary that the Octave package does not build" >&2
+    exit 1
+  fi
+done < <(find "$inst" -type f -print0)
 echo "== $package.tar.gz (Octave package)"
 (cd "$package_stage" && cmake -E tar czf "$dist/$package.tar.gz" "$package")
 
