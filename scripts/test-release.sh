@@ -131,6 +131,22 @@ check_stripped() {  # bundle folder, debug folder, objdump
   return $problems
 }
 
+# cmake --install lays out README.md, LICENSE and CHANGELOG.md at the top
+# of the prefix and in each flavour folder.
+install_layout() {  # staged prefix, flavour folders...
+  local prefix=$1 problems=0 folder file
+  shift
+  for file in README.md LICENSE CHANGELOG.md; do
+    cmp -s "$prefix/$file" "$file" || { echo "$prefix/$file is not the project's $file"; problems=1; }
+    for folder in "$@"; do
+      [ -s "$prefix/$folder/$file" ] || { echo "no $folder/$file"; problems=1; }
+    done
+  done
+  return $problems
+}
+check "cmake --install layout (Linux)" install_layout build-release/release/stage matlab octave
+check "cmake --install layout (Windows)" install_layout build-release-win64/release/stage matlab
+
 linux_matlab=kivcontrol-$version-linux-x86_64-matlab
 linux_octave=kivcontrol-$version-linux-x86_64-octave
 win64=kivcontrol-$version-win64
@@ -222,15 +238,19 @@ octave_bundle() {
 check "$linux_octave: kivcheck and demo_trial in octave-cli" octave_bundle
 
 # The Octave package: pkg install into a temporary prefix, load, ver, pkg
-# test; then, in another fresh octave-cli, uninstall.
+# test; then, in another fresh octave-cli, uninstall: the prefix's folders
+# are left empty and no list names the package.
 octave_package() {
   local session=$work/package-session prefix=$work/package-prefix
   mkdir "$session" "$prefix" "$prefix/share" "$prefix/arch"
   cp "$work/download/kivcontrol-$version.tar.gz" "$session/"
-  local setup="pkg prefix '$prefix/share' '$prefix/arch'; pkg local_list '$prefix/octave_packages';"
+  # Both package lists are the prefix's own: as root, pkg would otherwise
+  # record a global install in Octave's own list.
+  local setup="pkg prefix '$prefix/share' '$prefix/arch'; pkg local_list '$prefix/local_packages';
+               pkg global_list '$prefix/global_packages';"
   (cd "$session" && octave-cli --no-gui --norc --no-history --quiet --eval "
     $setup
-    pkg install kivcontrol-$version.tar.gz
+    pkg install -local kivcontrol-$version.tar.gz
     pkg load kivcontrol
     v = ver ('kivcontrol');
     assert (numel (v) == 1 && strcmp (v.Name, 'kivcontrol'), 'ver does not list kivcontrol');
@@ -245,12 +265,14 @@ octave_package() {
   ") || return 1
   (cd "$session" && octave-cli --no-gui --norc --no-history --quiet --eval "
     $setup
-    pkg uninstall kivcontrol
+    pkg uninstall -local kivcontrol
     assert (isempty (pkg ('list')), 'packages are still installed');
   ") || return 1
   local left
   left=$(find "$prefix/share" "$prefix/arch" -mindepth 1)
   [ -z "$left" ] || { echo "pkg uninstall left behind:"; echo "$left"; return 1; }
+  ! grep -qs kivcontrol "$prefix/local_packages" "$prefix/global_packages" \
+    || { echo "a package list still names kivcontrol"; return 1; }
 }
 check "kivcontrol-$version.tar.gz: pkg install, load, ver, pkg test, uninstall" octave_package
 
