@@ -50,7 +50,7 @@ function(kiv_add_gateway name source)
   # subsystem folder's name.
   kiv_add_to_octave_package(src ${CMAKE_CURRENT_SOURCE_DIR}/${source})
   get_filename_component(category ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set_property(GLOBAL APPEND PROPERTY KIV_OCTAVE_INDEX "${category}|${name}")
+  kiv_add_to_octave_index(${category} ${name})
 
   # The comment-only help file goes beside the MEX file, so that
   # `help <name>` works; calls still run the MEX file.
@@ -76,4 +76,9 @@ endfunction()
 # makes the package from it) at `destination`, a folder of the package.
 function(kiv_add_to_octave_package destination)
   install(FILES ${ARGN} DESTINATION ${destination} COMPONENT octave-package EXCLUDE_FROM_ALL)
+endfunction()
+
+# Lists function `name` in the Octave package's INDEX under `category`.
+function(kiv_add_to_octave_index category name)
+  set_property(GLOBAL APPEND PROPERTY KIV_OCTAVE_INDEX "${category}|${name}")
 endfunction()
