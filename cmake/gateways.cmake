@@ -49,6 +49,13 @@ function(kiv_add_gateway name source)
   endif()
   set(KIV_GATEWAYS ${KIV_GATEWAYS} ${name} CACHE INTERNAL "")
 
+  # The Octave package builds every source of its src/ folder into a MEX
+  # file of the same name; its INDEX lists the function under the
+  # subsystem folder's name.
+  kiv_add_to_octave_package(src ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  get_filename_component(category ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  kiv_add_to_octave_index(${category} ${name})
+
   # The comment-only help file goes beside the MEX file, so that
   # `help <name>` works; calls still run the MEX file.
   kiv_add_beside_gateways(${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
@@ -67,4 +74,15 @@ function(kiv_add_beside_gateways file)
     configure_file(${file} ${KIV_OCTAVE_DIR}/${file_name} COPYONLY)
     install(FILES ${file} DESTINATION octave)
   endif()
+endfunction()
+
+# Puts files into the Octave package's source tree (scripts/release.sh
+# makes the package from it) at `destination`, a folder of the package.
+function(kiv_add_to_octave_package destination)
+  install(FILES ${ARGN} DESTINATION ${destination} COMPONENT octave-package EXCLUDE_FROM_ALL)
+endfunction()
+
+# Lists function `name` in the Octave package's INDEX under `category`.
+function(kiv_add_to_octave_index category name)
+  set_property(GLOBAL APPEND PROPERTY KIV_OCTAVE_INDEX "${category}|${name}")
 endfunction()

@@ -11,9 +11,9 @@ function trial = demo_trial (png_file)
 %
 %   With the simulated board the trial always runs the same way: the
 %   simulated gaze rests on the centre for 800 ms, then jumps to (8, 0).
-%   Run it from Octave or MATLAB with the MEX folder on the path, e.g.
-%     addpath build/octave; demo_trial ('demo_trial.png')
-%   or use scripts/demo.sh, which builds everything first.
+%   Run it from Octave or MATLAB with this file's folder, which holds the
+%   MEX files too, on the path, e.g.
+%     demo_trial ('demo_trial.png')
 
   if nargin < 1
     png_file = '';

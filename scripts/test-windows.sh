@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows flavour into build-win64/ with MinGW-w64, checks the
-# export and import tables of the .mexw64 files, KivControl.dll and the
-# stand-in host, then runs the unit tests under Wine: the stand-in host,
+# Builds the Windows flavour with the stand-in host and the test programs
+# (KIV_BUILD_TESTS) into build-win64/ with MinGW-w64, checks the export and
+# import tables of the .mexw64 files, KivControl.dll and the stand-in host,
+# then runs the unit tests under Wine: the stand-in host,
 # built as libmx.dll and libmex.dll, loads the real .mexw64 files and
 # calls them against KivControl.dll, once with MATLAB errors raised by
 # longjmp and once as the host's C++ exception (KIV_HOST_ERRORS). Exits
@@ -15,7 +16,8 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_TOOLCHAIN_FILE:' "$build/
   echo "$build was configured without cmake/mingw-w64.cmake; remove it and run again" >&2
   exit 1
 fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKIV_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # Wine, in a prefix of its own inside the build folder, without a display,

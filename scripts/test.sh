@@ -5,6 +5,9 @@
 #     and the Octave gateways in octave-cli;
 #   - the Windows build: its export and import tables, and its tests
 #     under Wine;
+#   - the release (scripts/release.sh): each bundle unpacked and checked,
+#     its MEX files run in Octave, the stand-in host and under Wine, and
+#     the Octave package installed, tested and uninstalled;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #     and a minute of fuzzing the gateways from the seed corpus;
 #   - the Octave tests under valgrind memcheck.
@@ -51,6 +54,7 @@ linux_suite() {
 
 run_suite "Linux build and tests (CTest)" linux_suite
 run_suite "Windows build and tests (MinGW-w64, Wine)" bash scripts/test-windows.sh
+run_suite "Release bundles and the Octave package" bash scripts/test-release.sh
 run_suite "Sanitizers and a minute of fuzzing" bash scripts/test-sanitizers.sh
 run_suite "Octave tests under valgrind memcheck" bash scripts/test-valgrind.sh
 

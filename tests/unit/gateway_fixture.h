@@ -22,8 +22,8 @@ using Array = std::unique_ptr<mxArray, void (*)(mxArray *)>;
 inline Array own(mxArray *array) { return Array(array, host::destroy); }
 inline Array scalar(double value) { return own(host::make_scalar(value)); }
 
-// The folder of the MEX files under test: $KIV_MEX_DIR when set (e.g. a
-// copy of the folder with another KivControl in it), else the build's.
+// The folder of the MEX files under test: $KIV_MEX_DIR when set (a copy of the
+// folder with another KivControl in it, an unpacked release bundle), else the build's.
 inline std::string mex_dir()
 {
     const char *dir = std::getenv("KIV_MEX_DIR");

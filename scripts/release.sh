@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Makes the release into dist/:
+#   kivcontrol-<version>-win64.zip                 64-bit MATLAB on Windows
+#   kivcontrol-<version>-linux-x86_64-matlab.tar.gz 64-bit MATLAB on Linux
+#   kivcontrol-<version>-linux-x86_64-octave.tar.gz GNU Octave on Linux
+#   kivcontrol-<version>.tar.gz                    the Octave package (pkg install)
+#   SHA256SUMS                                     over the four
+# It builds the deliverables alone (no tests) into build-release/ and
+# build-release-win64/, installs each tree with `cmake --install`, and
+# archives each flavour folder that lands there as one bundle, in one
+# folder of the bundle's name. The binaries in the bundles have their debug
+# information split off into <build>/release/debug/<bundle>/, linked back by
+# .gnu_debuglink.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== Building the Linux deliverables (build-release/)"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release --parallel "$jobs" >/dev/null
+echo "== Building the Windows deliverables (build-release-win64/)"
+cmake -S . -B build-release-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-release-win64 --parallel "$jobs" >/dev/null
+
+dist=$root/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+
+# A file is a binary to strip when it starts as an ELF file or a PE file does.
+is_binary() {
+  local magic
+  magic=$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')
+  [[ $magic == 7f454c46 || $magic == 4d5a* ]]
+}
+
+# Splits each binary's debug information off into debug_dir and strips it.
+strip_binaries() {  # folder debug_dir objcopy
+  local folder=$1 debug_dir=$2 objcopy=$3 file relative
+  rm -rf "$debug_dir"
+  while IFS= read -r -d '' file; do
+    is_binary "$file" || continue
+    relative=${file#"$folder"/}
+    mkdir -p "$debug_dir/$(dirname "$relative")"
+    "$objcopy" --only-keep-debug "$file" "$debug_dir/$relative.debug"
+    "$objcopy" --strip-unneeded --add-gnu-debuglink="$debug_dir/$relative.debug" "$file"
+  done < <(find "$folder" -type f -print0)
+}
+
+# Installs a build tree and archives each of its flavour folders.
+bundle() {  # build folder
+  local build=$root/$1 release stage flavour name format folder
+  release=$build/release
+  # shellcheck source=/dev/null
+  source "$release/release.env"
+  stage=$release/stage
+  rm -rf "$stage" "$release/bundles"
+  cmake --install "$build" --prefix "$stage" >/dev/null
+  mkdir -p "$release/bundles"
+  while read -r flavour name format; do
+    [ -n "$flavour" ] || continue
+    folder=$release/bundles/$name
+    cp -a "$stage/$flavour" "$folder"
+    strip_binaries "$folder" "$release/debug/$name" "$KIV_OBJCOPY"
+    echo "== $name.$format"
+    case $format in
+      zip) (cd "$release/bundles" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name") ;;
+      tar.gz) (cd "$release/bundles" && cmake -E tar czf "$dist/$name.tar.gz" "$name") ;;
+      *) echo "unknown archive format $format for $name" >&2; exit 1 ;;
+    esac
+  done < "$release/bundles.txt"
+}
+
+bundle build-release
+bundle build-release-win64
+
+# The Octave package: its source tree is the component octave-package;
+# its inst/ folder is everything of the installed octave/ folder but the
+# binaries that pkg install builds from src/ (a <name>.mex for each
+# src/<name>.cpp, and libKivControl.so), and the bundle's own README.md,
+# LICENSE and CHANGELOG.md, which the package has as COPYING and NEWS at
+# its top. Any other binary there has no build in the package: that stops
+# the release rather than leave it out unsaid.
+source "$root/build-release/release/release.env"
+package=kivcontrol-$KIV_VERSION
+package_stage=$root/build-release/release/octave-package-stage
+rm -rf "$package_stage"
+cmake --install build-release --component octave-package --prefix "$package_stage/$package" >/dev/null
+inst=$package_stage/$package/inst
+cp -a "$root/build-release/release/stage/octave" "$inst"
+rm -f "$inst/"{README.md,LICENSE,CHANGELOG.md,libKivControl.so}
+while IFS= read -r -d '' file; do
+  is_binary "$file" || continue
+  relative=${file#"$inst"/}
+  if [[ $relative == *.mex && $relative != */* && -f $package_stage/$package/src/${relative%.mex}.cpp ]]; then
+    rm "$file"
+  else
+    echo "$relative in the octave folder is a binary that the Octave package does not build" >&2
+    exit 1
+  fi
+done < <(find "$inst" -type f -print0)
+echo "== $package.tar.gz (Octave package)"
+(cd "$package_stage" && cmake -E tar czf "$dist/$package.tar.gz" "$package")
+
+(cd "$dist" && sha256sum -- *.zip *.tar.gz > SHA256SUMS)
+echo "== dist/"
+(cd "$dist" && ls -l)

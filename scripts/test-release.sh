@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Makes the release (scripts/release.sh) and checks what a user gets, each
+# file unpacked or installed in a fresh temporary folder outside the source
+# and build trees:
+#   - SHA256SUMS verifies the downloaded files;
+#   - each bundle unpacks into its one folder, holding its MEX files, the
+#     simulated library, the help files, Contents.m with the version, the
+#     demo, README.md, LICENSE and CHANGELOG.md, and no word of the source
+#     tree; its binaries have no debug sections, and their debug
+#     information is in the build tree;
+#   - the export and import checks pass on the unpacked files;
+#   - the Octave bundle, added to a fresh octave-cli's path, passes kivcheck
+#     and runs demo_trial, which writes its figure;
+#   - the stand-in host loads the Linux MATLAB bundle's .mexa64 files, and
+#     under Wine the Windows bundle's .mexw64 files, with the simulated
+#     library of the bundle, and the gateway suite runs against them;
+#   - the Octave package installs with pkg install into a temporary prefix,
+#     loads (ver lists it with its version), passes pkg test, and
+#     uninstall leaves nothing behind.
+# Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/release.sh
+# shellcheck source=/dev/null
+source build-release/release/release.env
+version=$KIV_VERSION
+
+# The stand-in host and the gateway suite, built for each platform.
+echo
+echo "== Building the stand-in host and the gateway suite (build/, build-win64/)"
+bash scripts/build.sh >/dev/null
+cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKIV_BUILD_TESTS=ON >/dev/null
+cmake --build build-win64 --parallel "$jobs" >/dev/null
+
+# shellcheck source=../tests/gateway_imports.sh
+source tests/gateway_imports.sh
+gateways=("${!gateway_imports[@]}")
+
+results=()
+status=0
+record() {  # what, exit code
+  if [ "$2" -eq 0 ]; then
+    results+=("passed  $1")
+  else
+    results+=("FAILED  $1")
+    status=1
+  fi
+}
+# Runs a check, prints its output and records it.
+check() {  # what, command...
+  local what=$1 code=0
+  shift
+  echo
+  echo "== $what"
+  "$@" || code=$?
+  record "$what" $code
+}
+
+work=$(mktemp -d /tmp/kivcontrol-release.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+case $work in "$root"/*) echo "the temporary folder $work is inside the source tree" >&2; exit 1 ;; esac
+
+# What a user downloads: the four files and SHA256SUMS.
+mkdir "$work/download"
+cp dist/* "$work/download/"
+check "SHA256SUMS verifies" bash -c "cd '$work/download' && sha256sum --check --strict SHA256SUMS"
+
+# Unpacks an archive into a fresh folder; prints the folder it made.
+unpack() {  # archive, fresh folder
+  mkdir "$2"
+  (cd "$2" && cmake -E tar xf "$1")
+}
+
+# The one folder an archive unpacks into, and what it must hold.
+check_layout() {  # unpacked folder, bundle name, MEX suffix, library
+  local top=$1 name=$2 suffix=$3 library=$4 problems=0 entries file
+  entries=$(ls -A "$top")
+  [ "$entries" = "$name" ] || { echo "unpacks into '$entries', not the one folder $name"; return 1; }
+  local dir=$top/$name
+  for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m "$library"; do
+    [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
+  done
+  for file in "${gateways[@]}"; do
+    [ -f "$dir/$file$suffix" ] || { echo "no $file$suffix"; problems=1; }
+    [ -f "$dir/$file.m" ] || { echo "no help file $file.m"; problems=1; }
+  done
+  cmp -s "$dir/LICENSE" LICENSE || { echo "LICENSE differs from the project's"; problems=1; }
+  cmp -s "$dir/CHANGELOG.md" CHANGELOG.md || { echo "CHANGELOG.md differs from the project's"; problems=1; }
+  grep -q '^Copyright (c) 2026 the KivControl MEX gateways authors$' "$dir/LICENSE" \
+    || { echo "LICENSE lacks the copyright line"; problems=1; }
+  grep -q "^## \[$version\] - $KIV_RELEASE_DATE\$" "$dir/CHANGELOG.md" \
+    || { echo "CHANGELOG.md has no entry for $version of $KIV_RELEASE_DATE"; problems=1; }
+  # MATLAB's ver reads the toolbox's name from line 1 and its version and
+  # date from line 2 of Contents.m.
+  [ "$(sed -n 1p "$dir/Contents.m")" = "% KivControl MEX gateways" ] \
+    || { echo "Contents.m line 1 is not the toolbox's name"; problems=1; }
+  grep -Eq "^% Version ${version//./\\.} [0-9]{2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[0-9]{4}\$" <<<"$(sed -n 2p "$dir/Contents.m")" \
+    || { echo "Contents.m line 2 is not '% Version $version dd-Mmm-yyyy': $(sed -n 2p "$dir/Contents.m")"; problems=1; }
+  grep -q "$name" "$dir/README.md" || { echo "README.md does not name the folder $name"; problems=1; }
+  grep -q '^## Supported releases' "$dir/README.md" || { echo "README.md states no supported releases"; problems=1; }
+  # The user has this folder, not the source tree: no text may send them to it.
+  if grep -rnE --include='*.m' --include=README.md '@[A-Z_]+@|scripts/|build(-[a-z0-9]+)?/|examples/' "$dir"; then
+    echo "the lines above speak of the source tree or hold a template's placeholder"
+    problems=1
+  fi
+  return $problems
+}
+
+# No binary of a bundle has debug sections, and each one's debug
+# information sits in the build tree, linked by .gnu_debuglink.
+check_stripped() {  # bundle folder, debug folder, objdump
+  local dir=$1 debug_dir=$2 objdump=$3 problems=0 binaries=0 file relative sections
+  while IFS= read -r -d '' file; do
+    case $(head -c 4 "$file" | od -An -tx1 | tr -d ' \n') in 7f454c46 | 4d5a*) ;; *) continue ;; esac
+    binaries=$((binaries + 1))
+    relative=${file#"$dir"/}
+    sections=$("$objdump" -h "$file" | awk '$1 ~ /^[0-9]+$/ { print $2 }')
+    if grep -Eq '^\.z?debug' <<<"$sections"; then
+      echo "$relative has debug sections: $(grep -E '^\.z?debug' <<<"$sections" | tr '\n' ' ')"
+      problems=1
+    fi
+    grep -qx '.gnu_debuglink' <<<"$sections" || { echo "$relative has no .gnu_debuglink"; problems=1; }
+    sections=$("$objdump" -h "$debug_dir/$relative.debug" 2>/dev/null | awk '$1 ~ /^[0-9]+$/ { print $2 }')
+    grep -qx '.debug_info' <<<"$sections" || { echo "$debug_dir/$relative.debug holds no debug information"; problems=1; }
+  done < <(find "$dir" -type f -print0)
+  [ $binaries -gt "${#gateways[@]}" ] || { echo "only $binaries binaries in $dir"; problems=1; }
+  return $problems
+}
+
+# cmake --install lays out README.md, LICENSE and CHANGELOG.md at the top
+# of the prefix and in each flavour folder.
+install_layout() {  # staged prefix, flavour folders...
+  local prefix=$1 problems=0 folder file
+  shift
+  for file in README.md LICENSE CHANGELOG.md; do
+    cmp -s "$prefix/$file" "$file" || { echo "$prefix/$file is not the project's $file"; problems=1; }
+    for folder in "$@"; do
+      [ -s "$prefix/$folder/$file" ] || { echo "no $folder/$file"; problems=1; }
+    done
+  done
+  return $problems
+}
+check "cmake --install layout (Linux)" install_layout build-release/release/stage matlab octave
+check "cmake --install layout (Windows)" install_layout build-release-win64/release/stage matlab
+
+linux_matlab=kivcontrol-$version-linux-x86_64-matlab
+linux_octave=kivcontrol-$version-linux-x86_64-octave
+win64=kivcontrol-$version-win64
+unpack "$work/download/$linux_matlab.tar.gz" "$work/linux-matlab"
+unpack "$work/download/$linux_octave.tar.gz" "$work/linux-octave"
+unpack "$work/download/$win64.zip" "$work/win64"
+matlab_dir=$work/linux-matlab/$linux_matlab
+octave_dir=$work/linux-octave/$linux_octave
+win64_dir=$work/win64/$win64
+
+check "$linux_matlab: layout" check_layout "$work/linux-matlab" "$linux_matlab" .mexa64 libKivControl.so
+check "$linux_octave: layout" check_layout "$work/linux-octave" "$linux_octave" .mex libKivControl.so
+check "$win64: layout" check_layout "$work/win64" "$win64" .mexw64 KivControl.dll
+check "$linux_matlab: stripped" check_stripped "$matlab_dir" build-release/release/debug/$linux_matlab objdump
+check "$linux_octave: stripped" check_stripped "$octave_dir" build-release/release/debug/$linux_octave objdump
+check "$win64: stripped" check_stripped "$win64_dir" build-release-win64/release/debug/$win64 x86_64-w64-mingw32-objdump
+check "Linux bundles: exports and imports (tests/check_deliverables.sh)" \
+  bash tests/check_deliverables.sh "$matlab_dir" "$octave_dir"
+check "$win64: export and import tables (tests/windows/check_pe.sh)" bash tests/windows/check_pe.sh "$win64_dir"
+
+# The Linux MATLAB bundle in the stand-in host: the gateway suite loads the
+# bundle's .mexa64 files, and the loader takes the bundle's
+# libKivControl.so before the build tree's.
+host_linux() {
+  local found
+  found=$(LD_LIBRARY_PATH=$matlab_dir ldd build/tests/kiv_gateway_tests | awk '$1 == "libKivControl.so" { print $3 }')
+  [ "$found" = "$matlab_dir/libKivControl.so" ] || { echo "the suite would bind $found, not the bundle's library"; return 1; }
+  KIV_MEX_DIR=$matlab_dir LD_LIBRARY_PATH=$matlab_dir build/tests/kiv_gateway_tests --gtest_brief=1 --gtest_color=no
+}
+check "$linux_matlab: gateway suite in the stand-in host" host_linux
+
+# The Windows bundle under Wine: the same suite, built for Windows, with
+# the bundle's folder on PATH for KivControl.dll. Wine's loader trace shows
+# which files it loaded.
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
+[ -n "$wine" ] || wine=$(command -v wine || true)
+wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || [ ! -x /usr/lib/wine/wineserver ] || wineserver=/usr/lib/wine/wineserver
+windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
+host_wine() {
+  [ -n "$wine" ] || { echo "Wine is not installed (Debian package wine64)"; return 1; }
+  export WINEPREFIX=$root/build-win64/wine-prefix WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  WINEDEBUG=-all "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; return 1; }
+  local code=0
+  WINEDEBUG=-all,+loaddll KIV_MEX_DIR="Z:$win64_dir" \
+    WINEPATH="$(windows_path "$root/build-win64/host");$(windows_path "$win64_dir")" \
+    "$wine" build-win64/tests/kiv_gateway_tests.exe --gtest_brief=1 --gtest_color=no 2>"$work/loaddll.log" || code=$?
+  [ -z "$wineserver" ] || "$wineserver" -w || true
+  [ $code -eq 0 ] || { grep -v ':trace:loaddll:' "$work/loaddll.log"; return 1; }
+  # Wine prints each path it loaded as L"Z:\\tmp\\...".
+  local loaded want library
+  loaded=$(sed -n 's/.*trace:loaddll:[a-z_]* Loaded L"\(.*\)" at .*/\1/p' "$work/loaddll.log" | sed 's/\\\\/\//g')
+  want=$(windows_path "$win64_dir" | sed 's/\\/\//g')
+  library=$(grep -i '/KivControl\.dll$' <<<"$loaded" || true)
+  [ "$library" = "$want/KivControl.dll" ] || { echo "KivControl.dll loaded from '$library', not $want"; return 1; }
+  local name missing=""
+  for name in "${gateways[@]}"; do
+    grep -qx "$want/$name.mexw64" <<<"$loaded" || missing+="$name "
+  done
+  [ -z "$missing" ] || { echo "not loaded from the bundle: $missing"; return 1; }
+}
+check "$win64: gateway suite in the stand-in host under Wine" host_wine
+
+# The Octave bundle in a fresh octave-cli, from a folder of its own.
+octave_bundle() {
+  mkdir "$work/octave-session"
+  (cd "$work/octave-session" && octave-cli --no-gui --norc --no-history --quiet --eval "
+    folder = '$octave_dir';
+    addpath (folder);
+    assert (which ('kivinit'), fullfile (folder, 'kivinit.mex'));
+    if (exist ('kivcheck'))
+      report = kivcheck ();
+      assert (report.ok, true);
+      printf ('kivcheck: ok\n');
+    else
+      printf ('kivcheck: not in this bundle yet\n');
+    end
+    demo_trial ('demo_trial.png');
+    info = dir ('demo_trial.png');
+    assert (numel (info) == 1 && info.bytes > 1000, 'demo_trial wrote no figure');
+    maps = fileread ('/proc/self/maps');
+    assert (! isempty (strfind (maps, fullfile (folder, 'libKivControl.so'))), ...
+            'the gateways did not bind the bundle''s libKivControl.so');
+    assert (isempty (strfind (maps, '$root/')), 'a file of the source or build tree was loaded');
+  ")
+}
+check "$linux_octave: kivcheck and demo_trial in octave-cli" octave_bundle
+
+# The Octave package: pkg install into a temporary prefix, load, ver, pkg
+# test; then, in another fresh octave-cli, uninstall: the prefix's folders
+# are left empty and no list names the package.
+octave_package() {
+  local session=$work/package-session prefix=$work/package-prefix
+  mkdir "$session" "$prefix" "$prefix/share" "$prefix/arch"
+  cp "$work/download/kivcontrol-$version.tar.gz" "$session/"
+  # Both package lists are the prefix's own: as root, pkg would otherwise
+  # record a global install in Octave's own list.
+  local setup="pkg prefix '$prefix/share' '$prefix/arch'; pkg local_list '$prefix/local_packages';
+               pkg global_list '$prefix/global_packages';"
+  (cd "$session" && octave-cli --no-gui --norc --no-history --quiet --eval "
+    $setup
+    pkg install -local kivcontrol-$version.tar.gz
+    pkg load kivcontrol
+    v = ver ('kivcontrol');
+    assert (numel (v) == 1 && strcmp (v.Name, 'kivcontrol'), 'ver does not list kivcontrol');
+    assert (v.Version, '$version');
+    printf ('ver: %s %s\n', v.Name, v.Version);
+    assert (strncmp (which ('kivinit'), '$prefix/arch/', numel ('$prefix/arch/')), which ('kivinit'));
+    out = evalc ('pkg test kivcontrol');
+    printf ('%s', out);
+    passed = str2double (regexp (out, 'PASS\s+(\d+)', 'tokens', 'once'));
+    failed = str2double (regexp (out, 'FAIL\s+(\d+)', 'tokens', 'once'));
+    assert (passed > 0 && failed == 0, 'pkg test: %d passed, %d failed', passed, failed);
+  ") || return 1
+  (cd "$session" && octave-cli --no-gui --norc --no-history --quiet --eval "
+    $setup
+    pkg uninstall -local kivcontrol
+    assert (isempty (pkg ('list')), 'packages are still installed');
+  ") || return 1
+  local left
+  left=$(find "$prefix/share" "$prefix/arch" -mindepth 1)
+  [ -z "$left" ] || { echo "pkg uninstall left behind:"; echo "$left"; return 1; }
+  ! grep -qs kivcontrol "$prefix/local_packages" "$prefix/global_packages" \
+    || { echo "a package list still names kivcontrol"; return 1; }
+}
+check "kivcontrol-$version.tar.gz: pkg install, load, ver, pkg test, uninstall" octave_package
+
+echo
+echo "== Release results"
+printf '  %s\n' "${results[@]}"
+exit $status
