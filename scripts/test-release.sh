@@ -10,7 +10,7 @@
 #     information is in the build tree;
 #   - the export and import checks pass on the unpacked files;
 #   - the Octave bundle, added to a fresh octave-cli's path, passes kivcheck
-#     and runs demo_trial, which writes its figure;
+#     and test_demo_trial, and runs demo_trial, which writes its figure;
 #   - the stand-in host loads the Linux MATLAB bundle's .mexa64 files, and
 #     under Wine the Windows bundle's .mexw64 files, with the simulated
 #     library of the bundle, and the gateway suite runs against them;
@@ -81,7 +81,8 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   entries=$(ls -A "$top")
   [ "$entries" = "$name" ] || { echo "unpacks into '$entries', not the one folder $name"; return 1; }
   local dir=$top/$name
-  for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m "$library"; do
+  for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m fixation_trial.m test_demo_trial.m \
+              "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do
@@ -226,6 +227,7 @@ octave_bundle() {
     else
       printf ('kivcheck: not in this bundle yet\n');
     end
+    test_demo_trial ();
     demo_trial ('demo_trial.png');
     info = dir ('demo_trial.png');
     assert (numel (info) == 1 && info.bytes > 1000, 'demo_trial wrote no figure');
@@ -235,7 +237,7 @@ octave_bundle() {
     assert (isempty (strfind (maps, '$root/')), 'a file of the source or build tree was loaded');
   ")
 }
-check "$linux_octave: kivcheck and demo_trial in octave-cli" octave_bundle
+check "$linux_octave: kivcheck, test_demo_trial and demo_trial in octave-cli" octave_bundle
 
 # The Octave package: pkg install into a temporary prefix, load, ver, pkg
 # test; then, in another fresh octave-cli, uninstall: the prefix's folders
