@@ -15,7 +15,7 @@ function test_demo_trial ()
 %   It raises an error at the first check that fails, and prints
 %   'test_demo_trial: passed' when all pass. Run it with the MEX folder on
 %   the path, in MATLAB or Octave:
-%     addpath build/octave; test_demo_trial
+%     addpath('<the folder of the MEX files>'); test_demo_trial
 %
 %   See also demo_trial, fixation_trial, kivsim.
 
