@@ -30,8 +30,12 @@
 %   kivpulse        - Send a pulse on a digital output line.
 %   kivanalogout    - Set the analog output.
 %
-% Each function is a MEX file; help <name> explains its call form,
+% Checking the installation.
+%   kivcheck        - Check that the MEX files will load against KivControl.
+%
+% Each gateway is a MEX file; help <name> explains its call form,
 % how each input is converted, its output and its error messages.
 % The simulated board's library, libKivControl, stands in for the real
 % KivControl until that library is put in its place; demo_trial runs
-% one fixation trial on it.
+% one fixation trial on it. kivcheck is plain MATLAB, not a MEX file: it
+% reads the library's and the MEX files' tables and runs where they fail.

@@ -99,18 +99,20 @@
 %! end
 
 %!test
-%! % Contents, beside the MEX files, lists all nineteen with their first
-%! % lines; help on the folder shows it.
+%! % Contents, beside the MEX files, lists all nineteen and kivcheck with
+%! % their first lines; help on the folder shows it.
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
+%! assert (fileparts (which ("kivcheck")), folder);
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");
-%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (names));
-%! for k = 1:numel (names)
-%!   summary = regexprep (help_h1 (names{k}), '^\S+ ', "");
-%!   entry = ['\n +' names{k} ' +- ' regexptranslate("escape", summary) '\n'];
-%!   assert (regexp (text, entry, "once") > 0, [names{k} ": not listed as \"" summary "\""]);
+%! functions = [names, {"kivcheck"}];
+%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (functions));
+%! for k = 1:numel (functions)
+%!   summary = regexprep (help_h1 (functions{k}), '^\S+ ', "");
+%!   entry = ['\n +' functions{k} ' +- ' regexptranslate("escape", summary) '\n'];
+%!   assert (regexp (text, entry, "once") > 0, [functions{k} ": not listed as \"" summary "\""]);
 %! end
 %! printed = evalc (["help " folder]);
 %! assert (! isempty (strfind (printed, "KivControl MEX gateways")));
