@@ -228,7 +228,9 @@ for k = find(counted)
 end
 r.missing = order_names(unique(lacking), interface);
 r.wrongkind = order_names(unique(wrong), interface);
-if ~isempty(r.missing) && isempty(intersect(names, interface))
+if stop_all
+  % A sentence already says that nothing loads, and why.
+elseif ~isempty(r.missing) && isempty(intersect(names, interface))
   r.problems{end + 1} = sprintf('%s exports none of KivControl''s operations and variables: none of the MEX files %s load against it.', ...
                                 lib.name, judged);
 elseif ~isempty(r.missing)

@@ -1,7 +1,8 @@
 function inst = kivcheck_installation()
 %KIVCHECK_INSTALLATION The MEX files that this MATLAB or Octave would call.
 %   INST = KIVCHECK_INSTALLATION() finds the folder of kivinit on the path
-%   (which and exist only name files; nothing is loaded) and reads each of
+%   by looking at the files of each folder (Octave's which would load the
+%   MEX file, and with it KivControl), then reads each of
 %   the nineteen gateways there with kivcheck_binary. The MEX extension is
 %   this host's (mexext) when kivinit has a file of it, else the first of
 %   the other known ones found beside kivinit's help file, so a Windows
@@ -16,11 +17,10 @@ inst = struct('folder', '', 'ext', '', 'hostext', mexext, 'host', '', ...
               'rpath', '', 'runpath', '', 'problems', {{}});
 inst.files = repmat({''}, 1, numel(inst.names));
 inst.infos = cell(1, numel(inst.names));
-found = which('kivinit');
-if ~ischar(found) || isempty(found) || ~kivcheck_isfile(found)
+inst.folder = kivinit_folder(inst.hostext);
+if isempty(inst.folder)
   return;
 end
-inst.folder = fileparts(found);
 extensions = [{inst.hostext}, setdiff({'mex', 'mexa64', 'mexw64', 'mexmaci64', 'mexmaca64'}, {inst.hostext})];
 for k = 1:numel(extensions)
   if kivcheck_isfile(fullfile(inst.folder, ['kivinit.' extensions{k}]))
@@ -67,5 +67,23 @@ for k = 1:numel(inst.names)
   inst.rpath = info.rpath;
   inst.runpath = info.runpath;
   break;
+end
+end
+
+function folder = kivinit_folder(hostext)
+% The first folder, the current one and then the path in order, with a
+% kivinit that MATLAB or Octave would call (a MEX file of this host, or
+% its help file) or a kivinit MEX file of another system.
+folder = '';
+folders = [{pwd}, regexp(path, pathsep, 'split')];
+names = [{['kivinit.' hostext], 'kivinit.m'}, ...
+         strcat('kivinit.', setdiff({'mex', 'mexa64', 'mexw64', 'mexmaci64', 'mexmaca64'}, {hostext}))];
+for k = 1:numel(folders)
+  for n = 1:numel(names)
+    if ~isempty(folders{k}) && kivcheck_isfile(fullfile(folders{k}, names{n}))
+      folder = folders{k};
+      return;
+    end
+  end
 end
 end

@@ -70,7 +70,9 @@ for k = 1:numel(folders)
   end
   if strcmp(format, 'ELF')
     info = kivcheck_binary(file);
-    if strcmp(info.format, 'ELF') && (info.bits ~= bits || ~strcmp(info.machine, machine))
+    % A file whose header is cut short stops the loader; only a whole
+    % header of another class or machine is passed over.
+    if strcmp(info.format, 'ELF') && ~isempty(info.kind) && (info.bits ~= bits || ~strcmp(info.machine, machine))
       skipped{end + 1} = sprintf('%s was passed over: it is a %d-bit (%s) shared object.', file, info.bits, info.machine); %#ok<AGROW>
       continue;
     end
