@@ -79,11 +79,14 @@ folders = [{pwd}, regexp(path, pathsep, 'split')];
 names = [{['kivinit.' hostext], 'kivinit.m'}, ...
          strcat('kivinit.', setdiff({'mex', 'mexa64', 'mexw64', 'mexmaci64', 'mexmaca64'}, {hostext}))];
 for k = 1:numel(folders)
-  for n = 1:numel(names)
-    if ~isempty(folders{k}) && kivcheck_isfile(fullfile(folders{k}, names{n}))
-      folder = folders{k};
-      return;
-    end
+  if isempty(folders{k})
+    continue;
+  end
+  listing = dir(fullfile(folders{k}, 'kivinit.*'));
+  files = {listing(~[listing.isdir]).name};
+  if any(ismember(names, files))
+    folder = folders{k};
+    return;
   end
 end
 end

@@ -227,14 +227,14 @@ at = sections.offset(verneed);
 stop = at + sections.size(verneed);
 need_layout = {'count', 2, 'uint16'; 'file', 4, 'uint32'; 'aux', 8, 'uint32'; 'next', 12, 'uint32'};
 aux_layout = {'other', 6, 'uint16'; 'next', 12, 'uint32'};
-for n = 1:256
+for n = 1:64
   [need, okay] = kivcheck_table(img, at, 16, 1, need_layout);
   if ~okay || at >= stop
     return;
   end
   file = string_in(img, strings, need.file);
   aux_at = at + need.aux;
-  for a = 1:min(need.count, 256)
+  for a = 1:min(need.count, 64)
     [aux, okay] = kivcheck_table(img, aux_at, 16, 1, aux_layout);
     if ~okay
       break;

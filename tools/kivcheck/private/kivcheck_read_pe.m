@@ -138,10 +138,12 @@ info.exports.forwards = forwards(keep);
 end
 
 function info = read_imports(img, info, sections, rva, bits)
-% Each DLL the file imports from, with the names it takes from it.
+% Each DLL the file imports from, with the names it takes from it. At most
+% 50000 names are read in all, so a damaged table cannot make this long.
 name = img.name;
 layout = {'lookup', 0, 'uint32'; 'name', 12, 'uint32'; 'thunks', 16, 'uint32'};
 at = rva_to_offset(sections, rva);
+budget = 50000;
 for d = 1:4096
   [descriptor, okay] = kivcheck_table(img, at + 20 * (d - 1), 20, 1, layout);
   if ~okay
@@ -162,8 +164,10 @@ for d = 1:4096
   end
   thunk_at = rva_to_offset(sections, lookup);
   imported = {};
-  for t = 1:65536
-    [words, okay] = kivcheck_read(img, thunk_at + (t - 1) * bits / 8, 'uint32', bits / 32);
+  bad = 0;
+  while budget > 0
+    budget = budget - 1;
+    [words, okay] = kivcheck_read(img, thunk_at + numel(imported) * bits / 8 + bad * bits / 8, 'uint32', bits / 32);
     if ~okay
       info.problems{end + 1} = sprintf('%s is damaged: its list of names imported from %s runs outside the file.', name, dll);
       break;
@@ -172,15 +176,22 @@ for d = 1:4096
       break;
     end
     if words(end) >= 2^31
-      imported{end + 1} = sprintf('#%d', mod(words(1), 65536));
+      imported{end + 1} = sprintf('#%d', mod(words(1), 65536)); %#ok<AGROW>
     else
       [entry, okay] = kivcheck_string(img, rva_to_offset(sections, mod(words(1), 2^31)) + 2, 4096);
       if okay
-        imported{end + 1} = entry;
+        imported{end + 1} = entry; %#ok<AGROW>
       else
-        info.problems{end + 1} = sprintf('%s is damaged: a name it imports from %s lies outside the file.', name, dll);
+        bad = bad + 1;
       end
     end
+  end
+  if bad > 0
+    info.problems{end + 1} = sprintf('%s is damaged: %d of the names it imports from %s lie outside the file.', name, bad, dll);
+  end
+  if budget <= 0
+    info.problems{end + 1} = sprintf('%s is damaged: its import table lists more than 50000 names.', name);
+    return;
   end
   info.imports(end + 1) = struct('dll', dll, 'names', {imported});
 end
