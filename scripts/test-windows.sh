@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows flavour into build-win64/ with MinGW-w64, checks the
 # export and import tables of the .mexw64 files, KivControl.dll and the
-# stand-in host, then runs the unit tests under Wine: the stand-in host,
-# built as libmx.dll and libmex.dll, loads the real .mexw64 files and
-# calls them against KivControl.dll. Exits non-zero when anything fails.
+# stand-in host, runs kivcheck's tests on those files in octave-cli, then
+# runs the unit tests under Wine: the stand-in host, built as libmx.dll
+# and libmex.dll, loads the real .mexw64 files and calls them against
+# KivControl.dll. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build-win64
@@ -32,6 +33,15 @@ echo "== Export and import tables"
 code=0
 bash tests/windows/check_pe.sh "$build/matlab" "$build/host" || code=$?
 record "export and import tables (tests/windows/check_pe.sh)" $code
+
+echo
+echo "== kivcheck on the Windows folder, read from Linux in octave-cli"
+# kivcheck is MATLAB code; no Octave runs under Wine here, so it reads the
+# .mexw64 files and the DLL fixtures (cross-built by the test) from Linux.
+code=0
+octave-cli --no-gui --norc --no-history --quiet --eval \
+  "addpath('$build/matlab'); addpath('$PWD/tests/octave'); addpath('$PWD/tests/windows'); exit(kiv_run_tests('test_kivcheck_pe'))" || code=$?
+record "kivcheck on PE files (tests/windows/test_kivcheck_pe.m)" $code
 
 # Wine, in a prefix of its own inside the build folder, without a display,
 # without its debug channels, and without offering to install Mono or Gecko.

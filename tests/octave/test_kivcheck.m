@@ -31,11 +31,12 @@
 
 %!function r = check_folder (folder, varargin)
 %!  % kivcheck (varargin) with FOLDER first on the path, the path restored after.
+%!  old = path ();
 %!  addpath (folder);
 %!  unwind_protect
 %!    r = kivcheck (varargin{:});
 %!  unwind_protect_cleanup
-%!    rmpath (folder);
+%!    path (old);
 %!  end_unwind_protect
 %!endfunction
 
@@ -116,9 +117,10 @@
 %!       for k = find (stopped)
 %!         assert (r.gateways(k).missing, intersect (imports{k, 2}, omitted));
 %!       end
+%!       old_path = path ();
 %!       addpath (folder);
 %!       printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
-%!       rmpath (folder);
+%!       path (old_path);
 %!       assert (printed{end}, sentence);
 %!       if (strcmp (flavour{2}, "mex"))
 %!         [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");

@@ -182,11 +182,12 @@ end
 
 % The kivtrace proxy: its own names and those of the library behind it.
 stop_all = false;
+unreached = struct('dll', '', 'names', {{}});
 names = lib.exports.names;
 name_kinds = lib.exports.kinds;
 if any(strcmp(names, 'KivTrace_Proxy'))
   r.proxy = true;
-  [names, name_kinds, r, stop_all] = behind_proxy(lib, r, expected, interface);
+  [names, name_kinds, r, stop_all, unreached] = behind_proxy(lib, r, expected, interface);
 else
   direct = ~strcmp(name_kinds, 'forward');
   names = names(direct);
@@ -228,14 +229,24 @@ for k = find(counted)
 end
 r.missing = order_names(unique(lacking), interface);
 r.wrongkind = order_names(unique(wrong), interface);
-if stop_all
-  % A sentence already says that nothing loads, and why.
-elseif ~isempty(r.missing) && isempty(intersect(names, interface))
+if ~isempty(unreached.names) && ~stop_all
+  lost = order_names(unreached.names, interface);
+  stopped = gateway_names(counted & cellfun(@(g) any(ismember(g, lost)), imports_of));
+  r.problems{end + 1} = sprintf('%s is the kivtrace proxy and forwards %s to %s, which was not found beside it: %s %s not load.', ...
+                                lib.name, kivcheck_list(lost), unreached.dll, kivcheck_list(stopped), judged);
+  lacking_here = setdiff(r.missing, lost);
+else
+  lacking_here = r.missing;
+end
+if stop_all || isempty(lacking_here)
+  % Nothing more to say: a sentence above already names what stops loading.
+elseif isempty(intersect(names, interface))
   r.problems{end + 1} = sprintf('%s exports none of KivControl''s operations and variables: none of the MEX files %s load against it.', ...
                                 lib.name, judged);
-elseif ~isempty(r.missing)
-  stopped = gateway_names(counted & cellfun(@(g) any(ismember(g, r.missing)), imports_of));
-  r.problems{end + 1} = sprintf('%s lacks %s: %s %s not load.', lib.name, kivcheck_list(r.missing), ...
+else
+  lacking_here = order_names(lacking_here, interface);
+  stopped = gateway_names(counted & cellfun(@(g) any(ismember(g, lacking_here)), imports_of));
+  r.problems{end + 1} = sprintf('%s lacks %s: %s %s not load.', lib.name, kivcheck_list(lacking_here), ...
                                 kivcheck_list(stopped), judged);
 end
 for k = 1:numel(r.wrongkind)
@@ -276,14 +287,18 @@ for field = {'missing', 'wrongkind', 'problems', 'notes', 'searched'}
 end
 end
 
-function [names, kinds, r, stop_all] = behind_proxy(lib, r, expected, interface)
+function [names, kinds, r, stop_all, unreached] = behind_proxy(lib, r, expected, interface)
 % The names a gateway finds through the kivtrace proxy. On Linux the proxy
 % leaves some names undefined and needs the real library (DT_NEEDED), so
 % the loader finds those there; what the proxy itself needs from it must
 % be there, or the proxy does not load. On Windows the proxy forwards
 % names to the real DLL ('KivControl-real.nChans'); a forwarded name
-% counts when the real DLL exports it.
+% counts when the real DLL exports it. Windows looks for the real DLL only
+% when a gateway binds a forwarded name, so without it just the gateways
+% that import those names fail (UNREACHED: the DLL and those names), unless
+% the proxy imports from it itself.
 stop_all = false;
+unreached = struct('dll', '', 'names', {{}});
 folder = fileparts(lib.path);
 names = lib.exports.names;
 kinds = lib.exports.kinds;
@@ -307,6 +322,10 @@ end
 real_name = wanted{1};
 [real_path, ~, ~, ~] = kivcheck_search(real_name, lib.format, folder, lib.rpath, lib.runpath, ...
                                         expected.machine, expected.bits, 'beside the proxy');
+if isempty(real_path) && strcmp(lib.format, 'PE') && ~any(strcmpi({lib.imports.dll}, real_name))
+  unreached = struct('dll', real_name, 'names', {forwarded_names});
+  return;
+end
 if isempty(real_path)
   if kivcheck_isfile(fullfile(folder, real_name))
     r.problems{end + 1} = sprintf(['%s is the kivtrace proxy; %s is beside it, but the proxy records no RUNPATH ' ...
