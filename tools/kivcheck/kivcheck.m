@@ -52,6 +52,7 @@ function report = kivcheck(varargin)
 %               MEX files for another system)
 %     folder    the folder of the MEX files, or ''
 %     mexext    this host's MEX extension
+%     ext       the extension of the MEX files found ('mexw64', ...)
 %     gateways  struct array: name, file ('' when absent), imports,
 %               missing, loads
 %     searched  cell row: the folders looked in, in order
@@ -110,11 +111,12 @@ function r = check(candidate)
 gateway_names = kivcheck_gateways();
 r = struct('ok', false, 'library', '', 'format', '', 'machine', 'unknown', ...
            'missing', {{}}, 'wrongkind', {{}}, 'problems', {{}}, 'notes', {{}}, ...
-           'folder', '', 'mexext', mexext, ...
+           'folder', '', 'mexext', mexext, 'ext', '', ...
            'gateways', struct('name', gateway_names, 'file', '', 'imports', {{}}, 'missing', {{}}, 'loads', false), ...
            'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false);
 inst = kivcheck_installation();
 r.folder = inst.folder;
+r.ext = inst.ext;
 [r.gateways.file] = inst.files{:};
 present = ~cellfun(@isempty, inst.files);
 readable = present & cellfun(@(i) isempty(i) || isempty(i.problems), inst.infos);
@@ -140,19 +142,19 @@ if isempty(candidate)
     r = finish(r, present, readable, true, inst);
     return;
   end
-  [path, r.searched, skipped, r.where] = kivcheck_search(inst.library, inst.format, inst.folder, ...
+  [library_path, r.searched, skipped, r.where] = kivcheck_search(inst.library, inst.format, inst.folder, ...
                                                          inst.rpath, inst.runpath, inst.machine, inst.bits);
   r.notes = [r.notes, skipped];
-  if isempty(path)
+  if isempty(library_path)
     r.problems{end + 1} = not_found_sentence(inst);
     r = finish(r, present, readable, true, inst);
     return;
   end
 else
-  path = candidate;
+  library_path = candidate;
 end
-r.library = path;
-lib = kivcheck_binary(path);
+r.library = library_path;
+lib = kivcheck_binary(library_path);
 r.format = lib.format;
 r.machine = lib.machine;
 
@@ -254,9 +256,8 @@ for k = 1:numel(r.wrongkind)
   must = kinds{strcmp(interface, name)};
   other = setdiff({'function', 'data'}, {must});
   hit = gateway_names(counted & cellfun(@(g) any(strcmp(g, name)), imports_of));
-  r.problems{end + 1} = sprintf('%s exports %s as %s, not as %s: %s %s load but fail when called.', ...
-                                lib.name, name, article(other{1}), article(must), kivcheck_list(hit), ...
-                                strrep(judged, 'will', 'would'));
+  r.problems{end + 1} = sprintf('%s exports %s as %s, not as %s: %s would load but fail when called.', ...
+                                lib.name, name, article(other{1}), article(must), kivcheck_list(hit));
 end
 unused = setdiff(interface, [names, r.missing]);
 if ~isempty(unused)

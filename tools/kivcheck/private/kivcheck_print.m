@@ -9,6 +9,9 @@ if isempty(r.folder)
   fprintf('  MEX files   none on the path\n');
 else
   line = sprintf('%s: %d of the %d', r.folder, sum(present), numel(present));
+  if ~isempty(r.ext)
+    line = sprintf('%s (.%s)', line, r.ext);
+  end
   if any(~present) && any(present)
     line = sprintf('%s (not there: %s)', line, kivcheck_list(names(~present)));
   end
