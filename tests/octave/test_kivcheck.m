@@ -152,6 +152,23 @@
 %! end_unwind_protect
 
 %!test
+%! % Other MEX files beside the nineteen (a kivsim, say) are no gateways:
+%! % they are neither counted nor read.
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!   kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"));
+%!   fid = fopen (fullfile (folder, "kivsim.mex"), "w");
+%!   fwrite (fid, "not a MEX file");
+%!   fclose (fid);
+%!   r = check_folder (folder);
+%!   assert (r.ok, strjoin (r.problems, " | "));
+%!   assert ({r.gateways.name}, names);
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
 %! % The loader's search: a library only on LD_LIBRARY_PATH is found there;
 %! % none anywhere is reported with where it looked; one on LD_LIBRARY_PATH
 %! % wins over the one beside the MEX files (RUNPATH comes after it), as the

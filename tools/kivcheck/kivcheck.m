@@ -10,7 +10,9 @@ function report = kivcheck(varargin)
 %   would bind, looked for where the loader looks (beside the MEX files,
 %   then PATH on Windows; on Linux LD_LIBRARY_PATH, the RUNPATH the MEX
 %   files record, /etc/ld.so.conf and the system folders, in the loader's
-%   order, so a library on LD_LIBRARY_PATH wins over the one beside them).
+%   order, so a library on LD_LIBRARY_PATH wins over the one beside them;
+%   the loader reads LD_LIBRARY_PATH when MATLAB starts, kivcheck when it
+%   runs, so a setenv in between is seen by kivcheck alone).
 %   It reports the library's format (Windows DLL or Linux shared object)
 %   and machine, whether it exports each of KivControl's eighteen
 %   operations and three variables as a function or as data, and, for
