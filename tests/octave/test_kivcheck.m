@@ -351,6 +351,21 @@
 %!   r = kivcheck (dll);
 %!   assert ({r.format, r.machine}, {"PE", "x86"});
 %!   assert (r.problems, {"KivControl.dll is a 32-bit (x86) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it."});
+%!   % A program and an object file of the right machine are no libraries.
+%!   main = fullfile (scratch, "main.c");
+%!   fid = fopen (main, "w");
+%!   fputs (fid, "int main(void) { return 0; }\n");
+%!   fclose (fid);
+%!   cases = {sprintf("x86_64-w64-mingw32-gcc -o '%s/main.exe' '%s'", scratch, main), "main.exe", ...
+%!            "main.exe is a program, not a Windows DLL: none of the MEX files would load against it.";
+%!            sprintf("gcc -c -o '%s/main.o' '%s'", scratch, main), "main.o", ...
+%!            "main.o is an object file (not linked), not a Linux shared object: none of the MEX files would load against it."};
+%!   for c = 1:rows (cases)
+%!     [status, text] = system (cases{c, 1});
+%!     assert (status == 0, text);
+%!     r = kivcheck (fullfile (scratch, cases{c, 2}));
+%!     assert (r.problems, cases(c, 3));
+%!   end
 %! unwind_protect_cleanup
 %!   rmpath (tools);
 %!   addpath (octave_dir);

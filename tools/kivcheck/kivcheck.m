@@ -177,7 +177,12 @@ if isempty(expected.format)
   expected = struct('format', 'ELF', 'machine', 'x86-64', 'bits', 64, 'host', host_of('ELF'));
 end
 
-sentences = unusable_sentences(lib, expected);
+% With no MEX files to read, what they would do is said as such.
+judged = 'will';
+if ~any(present)
+  judged = 'would';
+end
+sentences = unusable_sentences(lib, expected, judged);
 if ~isempty(sentences)
   r.problems = [r.problems, sentences];
   r = finish(r, present, readable, true, inst);
@@ -200,7 +205,6 @@ end
 
 % The gateways: what each imports, and what of it the library lacks. With
 % no gateways to read, the interface's own list of users stands in.
-judged = 'will';
 imports_of = cell(1, numel(gateway_names));
 for k = 1:numel(gateway_names)
   if present(k)
@@ -210,7 +214,6 @@ for k = 1:numel(gateway_names)
   end
 end
 if ~any(present)
-  judged = 'would';
   counted = true(size(present));
 else
   counted = readable;
@@ -342,7 +345,7 @@ if isempty(real_path)
 end
 r.real = real_path;
 real = kivcheck_binary(real_path);
-sentences = unusable_sentences(real, expected);
+sentences = unusable_sentences(real, expected, 'will');
 if ~isempty(sentences)
   r.problems = [r.problems, strcat('Behind the kivtrace proxy: ', sentences)];
   stop_all = true;
@@ -384,7 +387,7 @@ if ~isempty(absent)
 end
 end
 
-function sentences = unusable_sentences(lib, expected)
+function sentences = unusable_sentences(lib, expected, judged)
 % Why no gateway can load against LIB, or {} when it is the right kind of file.
 sentences = {};
 if ~isempty(lib.problems)
@@ -392,13 +395,13 @@ if ~isempty(lib.problems)
   return;
 end
 if ~strcmp(lib.format, expected.format)
-  sentences{end + 1} = sprintf('%s is a %s, not a %s: none of the MEX files will load against it.', ...
-                               lib.name, format_word(lib.format), format_word(expected.format));
+  sentences{end + 1} = sprintf('%s is a %s, not a %s: none of the MEX files %s load against it.', ...
+                               lib.name, format_word(lib.format), format_word(expected.format), judged);
   return;
 end
 if ~strcmp(lib.kind, 'library')
-  sentences{end + 1} = sprintf('%s is a %s, not a %s: none of the MEX files will load against it.', ...
-                               lib.name, kind_word(lib.kind), format_word(lib.format));
+  sentences{end + 1} = sprintf('%s is %s, not a %s: none of the MEX files %s load against it.', ...
+                               lib.name, kind_word(lib.kind), format_word(lib.format), judged);
   return;
 end
 if lib.bits ~= expected.bits || ~strcmp(lib.machine, expected.machine)
@@ -464,11 +467,11 @@ end
 function text = kind_word(kind)
 switch kind
   case 'program'
-    text = 'program';
+    text = 'a program';
   case 'object'
-    text = 'object file (not linked)';
+    text = 'an object file (not linked)';
   otherwise
-    text = 'file of another kind';
+    text = 'a file of another kind';
 end
 end
 
