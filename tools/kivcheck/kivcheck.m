@@ -7,12 +7,13 @@ function report = kivcheck(varargin)
 %   kivcheck with no input checks the installation that this MATLAB or
 %   Octave would use: the folder of the kivinit MEX file on the path, which
 %   of the nineteen MEX files are there, and the KivControl library they
-%   would bind, looked for where the loader looks (beside the MEX files,
-%   then PATH on Windows; on Linux LD_LIBRARY_PATH, the RUNPATH the MEX
-%   files record, /etc/ld.so.conf and the system folders, in the loader's
-%   order, so a library on LD_LIBRARY_PATH wins over the one beside them;
-%   the loader reads LD_LIBRARY_PATH when MATLAB starts, kivcheck when it
-%   runs, so a setenv in between is seen by kivcheck alone).
+%   would bind, looked for where the loader looks: on Windows beside the
+%   MEX files, the Windows folders, the current folder, then PATH; on
+%   Linux LD_LIBRARY_PATH, the RUNPATH the MEX files record (their own
+%   folder), /etc/ld.so.conf and the system folders, in the loader's
+%   order, so a library on LD_LIBRARY_PATH wins over the one beside them.
+%   (The loader reads LD_LIBRARY_PATH when MATLAB starts, kivcheck when it
+%   runs: a setenv in between is seen by kivcheck alone.)
 %   It reports the library's format (Windows DLL or Linux shared object)
 %   and machine, whether it exports each of KivControl's eighteen
 %   operations and three variables as a function or as data, and, for
@@ -34,8 +35,8 @@ function report = kivcheck(varargin)
 %
 %   Printed, the report ends with one line: that every MEX file will load,
 %   or what stops them, for example
-%     KivControl.dll lacks get_Noise and Usemouse: kivgetnoise,
-%     kivgetposition and kivusemouse will not load.
+%     KivControl.dll lacks get_Noise and Usemouse: kivgetposition and
+%     kivgetnoise will not load.
 %
 %   With an output nothing is printed; report is a struct with fields
 %     ok        true exactly when every MEX file present will load against
