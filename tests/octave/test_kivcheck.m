@@ -169,6 +169,36 @@
 %! end_unwind_protect
 
 %!test
+%! % A 32-bit installation, read in the 32-bit layout: a stand-in kivinit
+%! % that imports Kiv_Init, and libraries with and without it beside it.
+%! old = getenv ("LD_LIBRARY_PATH");
+%! setenv ("LD_LIBRARY_PATH", "");
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   folder = fullfile (scratch, "x86");
+%!   mkdir (folder);
+%!   library = fullfile (folder, "libKivControl.so");
+%!   kiv_fixture_library ("gcc", library, "-m32", "-nostdlib");
+%!   source = fullfile (scratch, "kivinit.c");
+%!   fid = fopen (source, "w");
+%!   fputs (fid, "extern int Kiv_Init(void);\nint mexFunction(void) { return Kiv_Init(); }\n");
+%!   fclose (fid);
+%!   command = sprintf ("gcc -m32 -shared -nostdlib -fPIC -o '%s/kivinit.mex' '%s' -L'%s' -lKivControl -Wl,-rpath,'$ORIGIN'", ...
+%!                      folder, source, folder);
+%!   [status, text] = system (command);
+%!   assert (status == 0, text);
+%!   r = check_folder (folder);
+%!   assert (r.ok, strjoin (r.problems, " | "));
+%!   assert ({r.machine, r.gateways(1).imports}, {"x86", {"Kiv_Init"}});
+%!   kiv_fixture_library ("gcc", library, "-m32", "-nostdlib", "-DOMIT_Kiv_Init");
+%!   r = check_folder (folder);
+%!   assert (r.problems, {"libKivControl.so lacks Kiv_Init: kivinit will not load."});
+%! unwind_protect_cleanup
+%!   setenv ("LD_LIBRARY_PATH", old);
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
 %! % The loader's search: a library only on LD_LIBRARY_PATH is found there;
 %! % none anywhere is reported with where it looked; one on LD_LIBRARY_PATH
 %! % wins over the one beside the MEX files (RUNPATH comes after it), as the
@@ -215,17 +245,23 @@
 %!   assert (loaded, ! strcmp (names, "kivgetposition"));
 %!   assert (predicted, loaded);
 %!
-%!   % The same library marked as arm64 on LD_LIBRARY_PATH: passed over.
+%!   % On LD_LIBRARY_PATH, a 32-bit build and the same library marked as
+%!   % arm64: both passed over, so the one beside the MEX files is used.
 %!   bytes = fileread (fullfile (lacking, "libKivControl.so"));
 %!   bytes(19:20) = char ([183 0]);
 %!   fid = fopen (fullfile (lacking, "libKivControl.so"), "w");
 %!   fwrite (fid, bytes);
 %!   fclose (fid);
+%!   x86 = fullfile (scratch, "x86");
+%!   mkdir (x86);
+%!   kiv_fixture_library ("gcc", fullfile (x86, "libKivControl.so"), "-m32", "-nostdlib");
+%!   setenv ("LD_LIBRARY_PATH", [x86 ":" lacking]);
 %!   r = check_folder (full);
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert ({r.library, r.where}, {fullfile(full, "libKivControl.so"), "beside the MEX files"});
-%!   assert (r.notes, {[fullfile(lacking, "libKivControl.so") " was passed over: it is a 64-bit (arm64) shared object."]});
-%!   [predicted, loaded] = kiv_loader_verdicts (full, octave_dir, lacking);
+%!   assert (r.notes, {[fullfile(x86, "libKivControl.so") " was passed over: it is a 32-bit (x86) shared object."], ...
+%!                     [fullfile(lacking, "libKivControl.so") " was passed over: it is a 64-bit (arm64) shared object."]});
+%!   [predicted, loaded] = kiv_loader_verdicts (full, octave_dir, [x86 ":" lacking]);
 %!   assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
 %! unwind_protect_cleanup
 %!   setenv ("LD_LIBRARY_PATH", old);

@@ -58,6 +58,24 @@
 %! end_unwind_protect
 
 %!test
+%! % A 32-bit shared object, which the readers take in its own layout.
+%! rmpath (octave_dir);
+%! addpath (tools);
+%! unwind_protect
+%!   folder = fullfile (scratch, "elf32");
+%!   mkdir (folder);
+%!   source = fullfile (folder, "libKivControl.so");
+%!   kiv_fixture_library ("gcc", source, "-m32", "-nostdlib");
+%!   base = kivcheck (source);
+%!   assert (base.problems, {"libKivControl.so is a 32-bit (x86) shared object; 64-bit Octave needs a 64-bit (x86-64) build of it."});
+%!   [files, what] = kiv_mutations (source, folder, 100, 17);
+%!   check_copies (files, what, @kivcheck, base);
+%! unwind_protect_cleanup
+%!   rmpath (tools);
+%!   addpath (octave_dir);
+%! end_unwind_protect
+
+%!test
 %! % A Windows DLL with forwarded exports and an import table (MinGW-w64's
 %! % runtime imports from KERNEL32 and msvcrt), as a candidate library.
 %! rmpath (octave_dir);
