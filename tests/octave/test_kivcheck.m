@@ -135,6 +135,36 @@
 %! end_unwind_protect
 
 %!test
+%! % A library without a section table, which the loader does not need:
+%! % kivcheck reads it as the loader does, from its dynamic segment.
+%! old = getenv ("LD_LIBRARY_PATH");
+%! setenv ("LD_LIBRARY_PATH", "");
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   for omitted = {{}, {"Usemouse"}}
+%!     folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!     file = fullfile (folder, "libKivControl.so");
+%!     flags = strcat ("-DOMIT_", omitted{1});
+%!     kiv_fixture_library ("gcc", file, flags{:});
+%!     fid = fopen (file, "r+");
+%!     fseek (fid, 40, "bof");
+%!     fwrite (fid, zeros (1, 8), "uint8");   % e_shoff
+%!     fseek (fid, 58, "bof");
+%!     fwrite (fid, zeros (1, 6), "uint8");   % e_shentsize, e_shnum, e_shstrndx
+%!     fclose (fid);
+%!     r = check_folder (folder);
+%!     assert_report_shape (r);
+%!     assert (isequal (r.missing, omitted{1}) || (isempty (r.missing) && isempty (omitted{1})), strjoin (r.problems, " | "));
+%!     [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
+%!     assert (isequal (loaded, ! strcmp (names, "kivgetposition") | isempty (omitted{1})), strjoin (r.problems, " | "));
+%!     assert (isequal (predicted, loaded), strjoin (r.problems, " | "));
+%!   end
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%!   setenv ("LD_LIBRARY_PATH", old);
+%! end_unwind_protect
+
+%!test
 %! % A name of the right spelling but the wrong kind: Usemouse as a function.
 %! % kivgetposition would load and then read code as its flag, so ok is false.
 %! scratch = new_scratch ();

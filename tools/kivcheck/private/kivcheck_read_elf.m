@@ -1,8 +1,9 @@
 function info = kivcheck_read_elf(img, info)
 %KIVCHECK_READ_ELF Reads what a loader needs to know of an ELF file.
 %   INFO = KIVCHECK_READ_ELF(IMG, INFO) fills the fields of INFO (see
-%   kivcheck_binary) from the ELF header, the section table, the dynamic
-%   symbol table with its symbol versions, and the dynamic section. Every
+%   kivcheck_binary) from the ELF header, the section table (or, when the
+%   file has none, the program headers, as the loader reads it), the
+%   dynamic symbol table with its symbol versions, and the dynamic section. Every
 %   read goes through kivcheck_read or kivcheck_table; a structure that
 %   does not fit the file adds a sentence to INFO.problems and reading goes
 %   on with what can still be read. Counts are capped, so no loop runs long.
@@ -32,12 +33,12 @@ switch ident(6)
     return;
 end
 if info.bits == 64
-  layout = {'type', 16, 'uint16'; 'machine', 18, 'uint16'; 'shoff', 40, 'uint64'; ...
-            'shentsize', 58, 'uint16'; 'shnum', 60, 'uint16'};
+  layout = {'type', 16, 'uint16'; 'machine', 18, 'uint16'; 'phoff', 32, 'uint64'; 'shoff', 40, 'uint64'; ...
+            'phentsize', 54, 'uint16'; 'phnum', 56, 'uint16'; 'shentsize', 58, 'uint16'; 'shnum', 60, 'uint16'};
   header_size = 64;
 else
-  layout = {'type', 16, 'uint16'; 'machine', 18, 'uint16'; 'shoff', 32, 'uint32'; ...
-            'shentsize', 46, 'uint16'; 'shnum', 48, 'uint16'};
+  layout = {'type', 16, 'uint16'; 'machine', 18, 'uint16'; 'phoff', 28, 'uint32'; 'shoff', 32, 'uint32'; ...
+            'phentsize', 42, 'uint16'; 'phnum', 44, 'uint16'; 'shentsize', 46, 'uint16'; 'shnum', 48, 'uint16'};
   header_size = 52;
 end
 [header, okay] = kivcheck_table(img, 0, header_size, 1, layout);
@@ -57,7 +58,27 @@ switch header.type
     info.kind = 'other';
 end
 
-% The section table: its count may be held in the first entry instead.
+% Where the tables lie: from the section table, or, in a file that has
+% none (the loader needs none), from the dynamic segment.
+if header.shoff == 0
+  [where, problem] = from_segments(img, info, header);
+else
+  [where, problem] = from_sections(img, info, header);
+end
+if ~isempty(problem)
+  info.problems{end + 1} = problem;
+  return;
+end
+info = read_symbols(img, info, where);
+info = read_dynamic(img, info, where);
+end
+
+function [where, problem] = from_sections(img, info, header)
+% The tables' places, from the section table (its count may be held in its
+% first entry instead).
+name = img.name;
+where = [];
+problem = '';
 if info.bits == 64
   section_layout = {'name', 0, 'uint32'; 'type', 4, 'uint32'; 'offset', 24, 'uint64'; ...
                     'size', 32, 'uint64'; 'link', 40, 'uint32'; 'entsize', 56, 'uint64'};
@@ -67,12 +88,8 @@ else
                     'size', 20, 'uint32'; 'link', 24, 'uint32'; 'entsize', 36, 'uint32'};
   min_entry = 40;
 end
-if header.shoff == 0
-  info.problems{end + 1} = sprintf('%s has no section table, so its symbols cannot be read.', name);
-  return;
-end
 if header.shentsize < min_entry
-  info.problems{end + 1} = sprintf('%s is a damaged ELF file: its section entries are %d bytes, too small.', name, header.shentsize);
+  problem = sprintf('%s is a damaged ELF file: its section entries are %d bytes, too small.', name, header.shentsize);
   return;
 end
 count = header.shnum;
@@ -84,13 +101,188 @@ if count == 0
 end
 [sections, okay] = kivcheck_table(img, header.shoff, header.shentsize, count, section_layout);
 if ~okay
-  info.problems{end + 1} = sprintf('%s is cut short or damaged: its section table lies past the end of the file (%d bytes).', name, img.size);
+  problem = sprintf('%s is cut short or damaged: its section table lies past the end of the file (%d bytes).', name, img.size);
   return;
 end
-
-% Dynamic symbols: what the file defines for others and what it needs.
+where = no_tables();
 dynsym = find(sections.type == 11, 1);
-if isempty(dynsym)
+if ~isempty(dynsym)
+  where.symtab_at = sections.offset(dynsym);
+  where.nsym = floor(sections.size(dynsym) / symbol_size(info));
+  where.strings = section_range(sections, sections.link(dynsym) + 1);
+end
+versym = find(sections.type == hex2dec('6fffffff'), 1);
+verneed = find(sections.type == hex2dec('6ffffffe'), 1);
+if ~isempty(versym) && ~isempty(verneed)
+  where.versym_at = sections.offset(versym);
+  where.verneed_at = sections.offset(verneed);
+  where.verneed_count = 64;
+  where.verneed_strings = section_range(sections, sections.link(verneed) + 1);
+end
+dynamic = find(sections.type == 6, 1);
+if ~isempty(dynamic)
+  where.dynamic_at = sections.offset(dynamic);
+  where.ndyn = floor(sections.size(dynamic) / dynamic_size(info));
+  where.dynamic_strings = section_range(sections, sections.link(dynamic) + 1);
+end
+end
+
+function [where, problem] = from_segments(img, info, header)
+% The tables' places as the loader finds them: the dynamic segment's
+% entries give their addresses, the load segments map those to the file,
+% and the symbol hash table gives the number of symbols.
+name = img.name;
+where = [];
+problem = '';
+if info.bits == 64
+  layout = {'type', 0, 'uint32'; 'offset', 8, 'uint64'; 'vaddr', 16, 'uint64'; 'filesz', 32, 'uint64'};
+  min_entry = 56;
+else
+  layout = {'type', 0, 'uint32'; 'offset', 4, 'uint32'; 'vaddr', 8, 'uint32'; 'filesz', 16, 'uint32'};
+  min_entry = 32;
+end
+if header.phoff == 0 || header.phentsize < min_entry
+  problem = sprintf('%s has neither a section table nor program headers, so its symbols cannot be read.', name);
+  return;
+end
+[segments, okay] = kivcheck_table(img, header.phoff, header.phentsize, header.phnum, layout);
+if ~okay
+  problem = sprintf('%s is cut short or damaged: its program headers lie past the end of the file (%d bytes).', name, img.size);
+  return;
+end
+where = no_tables();
+dynamic = find(segments.type == 2, 1);
+if isempty(dynamic)
+  return;
+end
+loads = segments.type == 1;
+map = @(address) address_to_offset(segments.vaddr(loads), segments.offset(loads), segments.filesz(loads), address);
+where.dynamic_at = segments.offset(dynamic);
+where.ndyn = floor(segments.filesz(dynamic) / dynamic_size(info));
+[entries, okay] = dynamic_entries(img, info, where);
+if ~okay
+  problem = sprintf('%s is cut short or damaged: its dynamic segment lies past the end of the file (%d bytes).', name, img.size);
+  return;
+end
+value = @(tag) entries.value(find(entries.tag == tag, 1));
+strtab = value(5);
+strsz = value(10);
+if ~isempty(strtab) && ~isempty(strsz)
+  where.strings = [map(strtab), strsz];
+  where.dynamic_strings = where.strings;
+  where.verneed_strings = where.strings;
+end
+symtab = value(6);
+if ~isempty(symtab)
+  where.symtab_at = map(symtab);
+  where.nsym = symbol_count(img, info, map, value(4), value(hex2dec('6ffffef5')));
+end
+versym = value(hex2dec('6ffffff0'));
+verneed = value(hex2dec('6ffffffe'));
+verneednum = value(hex2dec('6fffffff'));
+if ~isempty(versym) && ~isempty(verneed) && ~isempty(verneednum)
+  where.versym_at = map(versym);
+  where.verneed_at = map(verneed);
+  where.verneed_count = min(verneednum, 64);
+end
+end
+
+function count = symbol_count(img, info, map, hash, gnu_hash)
+% The number of dynamic symbols: nchain of the SysV hash table, or one
+% past the last symbol that the GNU hash table's chains reach.
+count = 0;
+if ~isempty(hash)
+  words = kivcheck_read(img, map(hash), 'uint32', 2);
+  if numel(words) == 2
+    count = words(2);
+  end
+  return;
+end
+if isempty(gnu_hash)
+  return;
+end
+at = map(gnu_hash);
+head = kivcheck_read(img, at, 'uint32', 4);
+if numel(head) ~= 4
+  return;
+end
+[nbuckets, first, bloom] = deal(head(1), head(2), head(3));
+buckets_at = at + 16 + bloom * info.bits / 8;
+[buckets, okay] = kivcheck_read(img, buckets_at, 'uint32', min(nbuckets, 100000));
+if ~okay || isempty(buckets)
+  return;
+end
+last = max(buckets);
+if last < first
+  count = first;
+  return;
+end
+chains_at = buckets_at + 4 * nbuckets;
+for k = 1:200000
+  chain = kivcheck_read(img, chains_at + 4 * (last - first), 'uint32', 1);
+  if isempty(chain) || mod(chain, 2) == 1
+    break;
+  end
+  last = last + 1;
+end
+count = last + 1;
+end
+
+function offset = address_to_offset(vaddrs, offsets, sizes, address)
+% The file offset of a virtual address, or -1 when no load segment's file
+% data holds it.
+offset = -1;
+hit = find(address >= vaddrs & address < vaddrs + sizes, 1);
+if ~isempty(hit)
+  offset = offsets(hit) + address - vaddrs(hit);
+end
+end
+
+function where = no_tables()
+% No table found yet; an offset of -1 reads as outside the file.
+where = struct('symtab_at', -1, 'nsym', 0, 'strings', [], ...
+               'versym_at', -1, 'verneed_at', -1, 'verneed_count', 0, 'verneed_strings', [], ...
+               'dynamic_at', -1, 'ndyn', 0, 'dynamic_strings', []);
+end
+
+function size = symbol_size(info)
+if info.bits == 64
+  size = 24;
+else
+  size = 16;
+end
+end
+
+function size = dynamic_size(info)
+if info.bits == 64
+  size = 16;
+else
+  size = 8;
+end
+end
+
+function [entries, okay] = dynamic_entries(img, info, where)
+% The dynamic section's tag and value columns, up to DT_NULL.
+if info.bits == 64
+  layout = {'tag', 0, 'uint64'; 'value', 8, 'uint64'};
+else
+  layout = {'tag', 0, 'uint32'; 'value', 4, 'uint32'};
+end
+ndyn = min(where.ndyn, 10000);
+[entries, okay] = kivcheck_table(img, where.dynamic_at, dynamic_size(info), ndyn, layout);
+if okay
+  stop = find(entries.tag == 0, 1);
+  if ~isempty(stop)
+    entries.tag = entries.tag(1:stop - 1);
+    entries.value = entries.value(1:stop - 1);
+  end
+end
+end
+
+function info = read_symbols(img, info, where)
+% Dynamic symbols: what the file defines for others and what it needs.
+name = img.name;
+if where.symtab_at < 0
   if strcmp(info.kind, 'library')
     info.problems{end + 1} = sprintf('%s has no dynamic symbol table: it exports nothing.', name);
   end
@@ -98,14 +290,12 @@ if isempty(dynsym)
 end
 if info.bits == 64
   symbol_layout = {'name', 0, 'uint32'; 'info', 4, 'uint8'; 'other', 5, 'uint8'; 'shndx', 6, 'uint16'};
-  symbol_size = 24;
 else
   symbol_layout = {'name', 0, 'uint32'; 'info', 12, 'uint8'; 'other', 13, 'uint8'; 'shndx', 14, 'uint16'};
-  symbol_size = 16;
 end
-strings = section_range(sections, sections.link(dynsym) + 1);
-nsym = min(floor(sections.size(dynsym) / symbol_size), 200000);
-[symbols, okay] = kivcheck_table(img, sections.offset(dynsym), symbol_size, nsym, symbol_layout);
+strings = where.strings;
+nsym = min(where.nsym, 200000);
+[symbols, okay] = kivcheck_table(img, where.symtab_at, symbol_size(info), nsym, symbol_layout);
 if ~okay || isempty(strings)
   info.problems{end + 1} = sprintf('%s is cut short or damaged: its dynamic symbol table lies past the end of the file (%d bytes).', name, img.size);
   return;
@@ -124,11 +314,9 @@ end
 
 % Symbol versions: a versioned reference names the library that serves it.
 from = repmat({''}, nsym, 1);
-versym = find(sections.type == hex2dec('6fffffff'), 1);
-verneed = find(sections.type == hex2dec('6ffffffe'), 1);
-if ~isempty(versym) && ~isempty(verneed)
-  [indices, okay] = kivcheck_read(img, sections.offset(versym), 'uint16', nsym);
-  files = version_files(img, sections, verneed);
+if where.versym_at >= 0 && where.verneed_at >= 0
+  [indices, okay] = kivcheck_read(img, where.versym_at, 'uint16', nsym);
+  files = version_files(img, where);
   if okay
     indices = bitand(indices, 32767);
     for k = 1:nsym
@@ -155,35 +343,25 @@ info.exports.forwards = repmat({''}, 1, sum(defined));
 undefined = symbols.shndx == 0 & has_name & (bind == 1 | bind == 10);
 info.undefined.names = names(undefined)';
 info.undefined.from = from(undefined)';
+end
 
+function info = read_dynamic(img, info, where)
 % The dynamic section: needed libraries and where the loader looks for them.
-dynamic = find(sections.type == 6, 1);
-if isempty(dynamic)
+name = img.name;
+if where.dynamic_at < 0
   return;
 end
-dynamic_strings = section_range(sections, sections.link(dynamic) + 1);
-if info.bits == 64
-  entry = 16;
-  dynamic_layout = {'tag', 0, 'uint64'; 'value', 8, 'uint64'};
-else
-  entry = 8;
-  dynamic_layout = {'tag', 0, 'uint32'; 'value', 4, 'uint32'};
-end
-ndyn = min(floor(sections.size(dynamic) / entry), 10000);
-[entries, okay] = kivcheck_table(img, sections.offset(dynamic), entry, ndyn, dynamic_layout);
+[entries, okay] = dynamic_entries(img, info, where);
 if ~okay
   info.problems{end + 1} = sprintf('%s is cut short or damaged: its dynamic section lies past the end of the file (%d bytes).', name, img.size);
   return;
 end
-for k = 1:ndyn
+for k = 1:numel(entries.tag)
   tag = entries.tag(k);
-  if tag == 0
-    break;
-  end
   if tag ~= 1 && tag ~= 14 && tag ~= 15 && tag ~= 29
     continue;
   end
-  [text, okay] = string_in(img, dynamic_strings, entries.value(k));
+  [text, okay] = string_in(img, where.dynamic_strings, entries.value(k));
   if ~okay
     info.problems{end + 1} = sprintf('%s is damaged: an entry of its dynamic section names a string outside its string table.', name);
     continue;
@@ -219,20 +397,18 @@ end
 [text, okay] = kivcheck_string(img, range(1) + at, range(2) - at);
 end
 
-function files = version_files(img, sections, verneed)
+function files = version_files(img, where)
 % Version index -> file name, from the version needs (Verneed, Vernaux).
 files = struct('index', zeros(0, 1), 'file', {{}});
-strings = section_range(sections, sections.link(verneed) + 1);
-at = sections.offset(verneed);
-stop = at + sections.size(verneed);
+at = where.verneed_at;
 need_layout = {'count', 2, 'uint16'; 'file', 4, 'uint32'; 'aux', 8, 'uint32'; 'next', 12, 'uint32'};
 aux_layout = {'other', 6, 'uint16'; 'next', 12, 'uint32'};
-for n = 1:64
+for n = 1:where.verneed_count
   [need, okay] = kivcheck_table(img, at, 16, 1, need_layout);
-  if ~okay || at >= stop
+  if ~okay
     return;
   end
-  file = string_in(img, strings, need.file);
+  file = string_in(img, where.verneed_strings, need.file);
   aux_at = at + need.aux;
   for a = 1:min(need.count, 64)
     [aux, okay] = kivcheck_table(img, aux_at, 16, 1, aux_layout);
