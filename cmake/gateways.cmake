@@ -65,14 +65,20 @@ function(kiv_add_gateway name source)
   endif()
 endfunction()
 
-# Copies a file into each flavour's folder at configure time and installs it there.
+# Copies a file into each flavour's folder at configure time and installs it
+# there; kiv_add_beside_gateways(<file> <subfolder>) puts it in that
+# subfolder of each (a private/ folder of MATLAB functions, say).
 function(kiv_add_beside_gateways file)
   get_filename_component(file_name ${file} NAME)
-  configure_file(${file} ${KIV_MATLAB_DIR}/${file_name} COPYONLY)
-  install(FILES ${file} DESTINATION matlab)
+  set(into "")
+  if(ARGC GREATER 1)
+    set(into "/${ARGV1}")
+  endif()
+  configure_file(${file} ${KIV_MATLAB_DIR}${into}/${file_name} COPYONLY)
+  install(FILES ${file} DESTINATION matlab${into})
   if(KIV_BUILD_OCTAVE)
-    configure_file(${file} ${KIV_OCTAVE_DIR}/${file_name} COPYONLY)
-    install(FILES ${file} DESTINATION octave)
+    configure_file(${file} ${KIV_OCTAVE_DIR}${into}/${file_name} COPYONLY)
+    install(FILES ${file} DESTINATION octave${into})
   endif()
 endfunction()
 

@@ -19,7 +19,10 @@ command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed (s
 
 mkdir -p build/valgrind
 log=build/valgrind/memcheck.log
-tests=$(cd tests/octave && ls test_*.m | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
+# kivcheck's tests run MATLAB code only (it reads files and loads nothing),
+# so memcheck has nothing of ours to see there; under valgrind they would
+# take an hour.
+tests=$(cd tests/octave && ls test_*.m | grep -v '^test_kivcheck' | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
 echo "memcheck: running ${tests//\'/} under valgrind (a minute or two)"
 set +e
 progress "memcheck: still running" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \

@@ -2,7 +2,8 @@
 # Builds the Windows flavour with the stand-in host and the test programs
 # (KIV_BUILD_TESTS) into build-win64/ with MinGW-w64, checks the export and
 # import tables of the .mexw64 files, KivControl.dll and the stand-in host,
-# then runs the unit tests under Wine: the stand-in host,
+# runs kivcheck's tests on those files in octave-cli, then runs the unit
+# tests under Wine: the stand-in host,
 # built as libmx.dll and libmex.dll, loads the real .mexw64 files and
 # calls them against KivControl.dll, once with MATLAB errors raised by
 # longjmp and once as the host's C++ exception (KIV_HOST_ERRORS). Exits
@@ -19,6 +20,26 @@ fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIV_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+
+results=()
+status=0
+record() {  # what, exit code
+  if [ "$2" -eq 0 ]; then
+    results+=("passed  $1")
+  else
+    results+=("FAILED  $1")
+    status=1
+  fi
+}
+
+echo
+echo "== kivcheck on the Windows folder, read from Linux in octave-cli"
+# kivcheck is MATLAB code; no Octave runs under Wine here, so it reads the
+# .mexw64 files and the DLL fixtures (cross-built by the test) from Linux.
+code=0
+octave-cli --no-gui --norc --no-history --quiet --eval \
+  "addpath('$build/matlab'); addpath('$PWD/tests/octave'); addpath('$PWD/tests/windows'); exit(kiv_run_tests('test_kivcheck_pe'))" || code=$?
+record "kivcheck on PE files (tests/windows/test_kivcheck_pe.m)" $code
 
 # Wine, in a prefix of its own inside the build folder, without a display,
 # without its debug channels, and without offering to install Mono or Gecko.
@@ -48,16 +69,6 @@ fi
 # (tests/windows/CMakeLists.txt registers them, label windows).
 echo
 echo "== Export and import tables, and the tests under Wine (ctest -L windows)"
-results=()
-status=0
-record() {  # what, exit code
-  if [ "$2" -eq 0 ]; then
-    results+=("passed  $1")
-  else
-    results+=("FAILED  $1")
-    status=1
-  fi
-}
 code=0
 ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || code=$?
 record "export and import tables, and the tests under Wine (ctest -L windows)" $code

@@ -1,0 +1,157 @@
+% kivcheck on the Windows build, read from Linux in octave-cli: the built
+% .mexw64 folder, KivControl.dll fixtures cross-built with MinGW-w64 (one
+% without some names, a 32-bit one, one with a name of the wrong kind, the
+% kivtrace proxy forwarding to the real DLL), none found, and the
+% readers against damaged copies of a .mexw64 file. Run by
+% scripts/test-windows.sh with the Windows matlab folder first on the path.
+1;
+
+%!shared win_dir, imports, names, def
+%! win_dir = fileparts (file_in_loadpath ("kivinit.mexw64"));
+%! imports = {"kivinit", {"Kiv_Init"}; "kivclose", {"Kiv_Clear"}; "kivreset", {"Reset_Status"};
+%!            "kivrun", {"Check"}; "QMStat", {"Status"};
+%!            "kivgettrace", {"get_Rawtrace", "nChans"}; "kivgetlevel", {"get_Level", "nChans"};
+%!            "kivgetposition", {"Usemouse", "get_Cursor_Pos", "get_Eye"};
+%!            "kivgetcursorpos", {"get_Cursor_Pos"}; "kivusemouse", {"Use_Mouse"};
+%!            "kivoffset", {"ShiftOffset"}; "kivzero", {"SetZero"}; "kivsetwindow", {"Set_Window"};
+%!            "kivsetnoise", {"set_Noise"}; "kivgetnoise", {"get_Noise"}; "kivword", {"DO_Word"};
+%!            "kivbit", {"DO_Bit"}; "kivpulse", {"Pulse"}; "kivanalogout", {"Anaout"}};
+%! names = imports(:, 1)';
+%! def = fullfile (fileparts (which ("kiv_fixture_library")), "..", "kivcheck", "proxy_forwards.def");
+
+%!function r = check_folder (folder)
+%!  % kivcheck with FOLDER first on the path, the path restored after.
+%!  old = path ();
+%!  addpath (folder);
+%!  unwind_protect
+%!    r = kivcheck ();
+%!  unwind_protect_cleanup
+%!    path (old);
+%!  end_unwind_protect
+%!endfunction
+
+%!function last = last_line (folder)
+%!  old = path ();
+%!  addpath (folder);
+%!  lines = strsplit (strtrim (evalc ("kivcheck")), "\n");
+%!  path (old);
+%!  last = lines{end};
+%!endfunction
+
+%!test
+%! % The built folder with the simulated KivControl.dll: every gateway
+%! % loads, each importing from KivControl.dll exactly its names.
+%! r = check_folder (win_dir);
+%! assert (r.ok, strjoin (r.problems, " | "));
+%! assert ({r.library, r.format, r.machine, r.where}, ...
+%!         {fullfile(win_dir, "KivControl.dll"), "PE", "x86-64", "beside the MEX files"});
+%! assert (all ([r.gateways.loads]));
+%! for k = 1:rows (imports)
+%!   assert (isequal (r.gateways(k).imports, sort (imports{k, 2})), names{k});
+%! end
+%! assert (last_line (win_dir), "All 19 MEX files here will load.");
+
+%!test
+%! % KivControl.dll fixtures beside copies of the .mexw64 files. Columns:
+%! % compiler, its arguments, the closing sentence, machine, the gateways
+%! % that load ("all", or those that do not, as a cell).
+%! cases = {"x86_64-w64-mingw32-gcc", {"-DOMIT_get_Noise", "-DOMIT_Usemouse"}, ...
+%!          "KivControl.dll lacks get_Noise and Usemouse: kivgetposition and kivgetnoise will not load.", "x86-64", {"kivgetposition", "kivgetnoise"};
+%!          "x86_64-w64-mingw32-gcc", {"-DOMIT_DO_Bit"}, ...
+%!          "KivControl.dll lacks DO_Bit: kivbit will not load.", "x86-64", {"kivbit"};
+%!          "i686-w64-mingw32-gcc", {}, ...
+%!          "KivControl.dll is a 32-bit (x86) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it.", "x86", names;
+%!          "x86_64-w64-mingw32-gcc", {"-DUSEMOUSE_AS_FUNCTION"}, ...
+%!          "KivControl.dll exports Usemouse as a function, not as data: kivgetposition would load but fail when called.", "x86-64", {"kivgetposition"}};
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! unwind_protect
+%!   for c = 1:rows (cases)
+%!     [compiler, args, sentence, machine, failing] = cases{c, :};
+%!     folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
+%!     kiv_fixture_library (compiler, fullfile (folder, "KivControl.dll"), args{:});
+%!     r = check_folder (folder);
+%!     assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
+%!     assert ({r.ok, r.format, r.machine}, {false, "PE", machine});
+%!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
+%!     assert (last_line (folder), sentence);
+%!   end
+%!   % No DLL beside the MEX files: where it must go.
+%!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
+%!   r = check_folder (folder);
+%!   assert ({r.ok, r.library, r.searched}, {false, "", {folder}});
+%!   assert (r.problems, {["KivControl.dll was not found, so none of the MEX files will load: put it beside them in " folder ", or in a folder on PATH."]});
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect
+
+%!test
+%! % The kivtrace proxy as KivControl.dll, forwarding the three variables
+%! % to KivControl-real.dll. Columns: the real DLL's arguments ("none": no
+%! % real DLL), the sentence (empty: ok), the gateways that do not load.
+%! cases = {{}, "", {};
+%!          {"-DOMIT_Usemouse"}, "KivControl.dll lacks Usemouse: kivgetposition will not load.", {"kivgetposition"};
+%!          "none", "KivControl.dll is the kivtrace proxy and forwards nChans, Status and Usemouse to KivControl-real.dll, which was not found beside it: QMStat, kivgettrace, kivgetlevel and kivgetposition will not load.", ...
+%!          {"QMStat", "kivgettrace", "kivgetlevel", "kivgetposition"}};
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! unwind_protect
+%!   for c = 1:rows (cases)
+%!     [real_args, sentence, failing] = cases{c, :};
+%!     folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
+%!     kiv_fixture_library ("x86_64-w64-mingw32-gcc", fullfile (folder, "KivControl.dll"), "-DKIVTRACE_PROXY", ...
+%!                          "-DOMIT_nChans", "-DOMIT_Status", "-DOMIT_Usemouse", def);
+%!     if (iscell (real_args))
+%!       kiv_fixture_library ("x86_64-w64-mingw32-gcc", fullfile (folder, "KivControl-real.dll"), real_args{:});
+%!     end
+%!     r = check_folder (folder);
+%!     assert (r.proxy);
+%!     if (isempty (sentence))
+%!       assert (r.ok, strjoin (r.problems, " | "));
+%!       assert (r.real, fullfile (folder, "KivControl-real.dll"));
+%!     else
+%!       assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
+%!     end
+%!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
+%!   end
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect
+
+%!test
+%! % A .mexw64 file cut short and changed in place: kivcheck reads its import
+%! % table and gives sentences, never an error.
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! unwind_protect
+%!   folder = fullfile (scratch, "mex");
+%!   mkdir (folder);
+%!   copyfile (fullfile (win_dir, "kivinit.mexw64"), folder);
+%!   copyfile (fullfile (win_dir, "kivinit.m"), folder);
+%!   copyfile (fullfile (win_dir, "KivControl.dll"), folder);
+%!   addpath (folder);
+%!   base = kivcheck ();
+%!   assert (base.ok);
+%!   [files, what] = kiv_mutations (fullfile (win_dir, "kivgetposition.mexw64"), scratch, 80, 41);
+%!   target = fullfile (folder, "kivgetposition.mexw64");
+%!   for k = 1:numel (files)
+%!     movefile (files{k}, target);
+%!     try
+%!       r = kivcheck ();
+%!     catch err
+%!       error ("%s: kivcheck failed: %s", what{k}, err.message);
+%!     end
+%!     context = [what{k} ": " strjoin(r.problems, " | ")];
+%!     assert (r.ok == isempty (r.problems), context);
+%!     assert (all (cellfun (@(s) ! isempty (regexp (s, '^\S.*\.$', "once")), r.problems)), context);
+%!     if (r.ok)
+%!       assert (r.gateways(strcmp (names, "kivgetposition")).loads, context);
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   rmpath (folder);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect

@@ -1,0 +1,79 @@
+function kivcheck_print(r)
+%KIVCHECK_PRINT Prints a kivcheck report: a few plain lines and a verdict.
+%   The last line says that every MEX file will load, or gives the first
+%   problem, which says what to do; further problems come above it.
+present = ~cellfun(@isempty, {r.gateways.file});
+names = {r.gateways.name};
+fprintf('kivcheck\n');
+if isempty(r.folder)
+  fprintf('  MEX files   none on the path\n');
+else
+  line = sprintf('%s: %d of the %d', r.folder, sum(present), numel(present));
+  if ~isempty(r.ext)
+    line = sprintf('%s (.%s)', line, r.ext);
+  end
+  if any(~present) && any(present)
+    line = sprintf('%s (not there: %s)', line, kivcheck_list(names(~present)));
+  end
+  fprintf('  MEX files   %s\n', line);
+end
+if ~isempty(r.library)
+  found = '';
+  if ~isempty(r.where)
+    found = [', found ' r.where];
+  end
+  fprintf('  KivControl  %s%s\n', r.library, found);
+  fprintf('              %s\n', describe(r));
+  if r.proxy
+    if isempty(r.real)
+      fprintf('              the kivtrace proxy\n');
+    else
+      fprintf('              the kivtrace proxy, in front of %s\n', r.real);
+    end
+  end
+elseif ~isempty(r.searched)
+  fprintf('  KivControl  not found; looked in\n');
+  fprintf('                %s\n', r.searched{:});
+end
+loading = [r.gateways.loads];
+if r.standalone
+  present(:) = false;
+end
+if any(present) && ~isempty(r.library)
+  fprintf('  Loading     %d of %d MEX files\n', sum(loading), sum(present));
+end
+for k = 1:numel(r.notes)
+  fprintf('  Note: %s\n', r.notes{k});
+end
+for k = 2:numel(r.problems)
+  fprintf('  Problem: %s\n', r.problems{k});
+end
+if r.ok
+  if any(present)
+    fprintf('All %d MEX files here will load.\n', sum(present));
+  else
+    fprintf('%s exports all eighteen operations and three variables as it must.\n', file_part(r.library));
+  end
+else
+  fprintf('%s\n', r.problems{1});
+end
+end
+
+function text = describe(r)
+switch r.format
+  case 'PE'
+    text = 'Windows DLL';
+  case 'ELF'
+    text = 'Linux shared object';
+  otherwise
+    text = 'not a library';
+end
+if ~isempty(r.format)
+  text = sprintf('%s, %s', text, r.machine);
+end
+end
+
+function name = file_part(path)
+[~, base, ext] = fileparts(path);
+name = [base ext];
+end
