@@ -99,7 +99,7 @@
 %! end
 
 %!test
-%! % Contents, beside the MEX files, lists all nineteen kivsim and kivcheck with
+%! % Contents, beside the MEX files, lists all nineteen kivsim, kivtrace and kivcheck with
 %! % their first lines; help on the folder shows it.
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
@@ -107,7 +107,7 @@
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");
-%! functions = [names, {"kivsim", "kivcheck"}];
+%! functions = [names, {"kivsim", "kivtrace", "kivcheck"}];
 %! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (functions));
 %! for k = 1:numel (functions)
 %!   summary = regexprep (help_h1 (functions{k}), '^\S+ ', "");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lays out a folder as a lab puts kivtrace in place: a copy of a flavour's
-# folder (its MEX files, help files, demo) whose KivControl is renamed as
+# folder (its MEX files, help files, demo, kivcheck) whose KivControl is renamed as
 # the real library, with the proxy as KivControl beside it. With
 # --no-real, the real library is left out.
 # Usage: make_folder.sh FLAVOUR_DIR PROXY OUT [--no-real]
@@ -13,6 +13,8 @@ esac
 rm -rf "$out"
 mkdir -p "$out"
 find "$flavour" -maxdepth 1 -type f -exec cp -p {} "$out" \;
+# kivcheck's helpers, private to it, go along; the proxy's own folder does not.
+[ ! -d "$flavour/private" ] || cp -pr "$flavour/private" "$out/private"
 if [ "$mode" = --no-real ]; then
   rm "$out/$library"
 else
