@@ -82,7 +82,8 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   [ "$entries" = "$name" ] || { echo "unpacks into '$entries', not the one folder $name"; return 1; }
   local dir=$top/$name
   for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m fixation_trial.m test_demo_trial.m \
-              "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt; do
+              "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt \
+              kivcheck.m private/kivcheck_read.m; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do
@@ -220,13 +221,9 @@ octave_bundle() {
     folder = '$octave_dir';
     addpath (folder);
     assert (which ('kivinit'), fullfile (folder, 'kivinit.mex'));
-    if (exist ('kivcheck'))
-      report = kivcheck ();
-      assert (report.ok, true);
-      printf ('kivcheck: ok\n');
-    else
-      printf ('kivcheck: not in this bundle yet\n');
-    end
+    report = kivcheck ();
+    assert (report.ok, strjoin (report.problems, ' | '));
+    printf ('kivcheck: ok\n');
     test_demo_trial ();
     demo_trial ('demo_trial.png');
     info = dir ('demo_trial.png');
