@@ -48,11 +48,11 @@ void refuse_library_exception()
     try {
         throw;
     } catch (const std::bad_alloc &) {
-        refuse("kiv:" KIV_GATEWAY_NAME ":outOfMemory", "%s", KIV_GATEWAY_NAME " ran out of memory.");
+        refuse("kiv:" KIV_GATEWAY_NAME ":outOfMemory", "%s", "KivControl ran out of memory.");
     } catch (const std::exception &exception) {
-        refuse("kiv:" KIV_GATEWAY_NAME ":internal", KIV_GATEWAY_NAME " failed: %s", exception.what());
+        refuse("kiv:" KIV_GATEWAY_NAME ":internal", "KivControl failed: %s", exception.what());
     } catch (...) {
-        refuse("kiv:" KIV_GATEWAY_NAME ":internal", "%s", KIV_GATEWAY_NAME " failed: unknown exception.");
+        refuse("kiv:" KIV_GATEWAY_NAME ":internal", "%s", "KivControl failed: unknown exception.");
     }
 }
 

@@ -23,7 +23,7 @@
 %     is not called. For example:
 %     "The board reports nChans = 0; 2 or more channels are needed."
 %     A failure inside the call raises kiv:kivgetlevel:outOfMemory
-%     ("kivgetlevel ran out of memory.") or kiv:kivgetlevel:internal.
+%     ("KivControl ran out of memory.") or kiv:kivgetlevel:internal.
 %
 %   Example:
 %     kivgettrace; levels = kivgetlevel;

@@ -22,8 +22,8 @@
 %     "The board reports nChans = -1; 0 or more channels are needed."
 %     A matrix too large to make ends the call with the host's own
 %     error. A failure inside the library raises
-%     kiv:kivgettrace:outOfMemory ("kivgettrace ran out of memory.") or
-%     kiv:kivgettrace:internal ("kivgettrace failed: ...").
+%     kiv:kivgettrace:outOfMemory ("KivControl ran out of memory.") or
+%     kiv:kivgettrace:internal ("KivControl failed: ...").
 %
 %   Example:
 %     trace = kivgettrace; plot(trace(:, 1:2));

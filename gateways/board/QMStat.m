@@ -29,7 +29,7 @@
 %   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
 %   Errors: no message of its own. A failure inside the call raises
-%   kiv:QMStat:outOfMemory ("QMStat ran out of memory.") or
+%   kiv:QMStat:outOfMemory ("KivControl ran out of memory.") or
 %   kiv:QMStat:internal.
 %
 %   Example:

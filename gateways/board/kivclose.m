@@ -14,8 +14,8 @@
 %   library, before kivinit or twice in a row included.
 %
 %   Errors: no message of its own. A failure inside the call raises
-%   kiv:kivclose:outOfMemory ("kivclose ran out of memory.") or
-%   kiv:kivclose:internal ("kivclose failed: ...").
+%   kiv:kivclose:outOfMemory ("KivControl ran out of memory.") or
+%   kiv:kivclose:internal ("KivControl failed: ...").
 %
 %   Example:
 %     result = kivclose;

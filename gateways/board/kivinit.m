@@ -28,7 +28,7 @@
 %     "Two input arguments (Board, Numchannels), one output."
 %     kivinit returns nothing, whatever the message says about an output.
 %     A failure inside the call raises kiv:kivinit:outOfMemory
-%     ("kivinit ran out of memory.") or kiv:kivinit:internal.
+%     ("KivControl ran out of memory.") or kiv:kivinit:internal.
 %
 %   Example:
 %     kivinit(0, 8);   % board 0, 8 channels

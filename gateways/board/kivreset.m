@@ -25,7 +25,7 @@
 %     any input count but 1 (no identifier):
 %     "One input argument required."
 %     A failure inside the call raises kiv:kivreset:outOfMemory
-%     ("kivreset ran out of memory.") or kiv:kivreset:internal.
+%     ("KivControl ran out of memory.") or kiv:kivreset:internal.
 %
 %   Example:
 %     kivreset(0);

@@ -28,7 +28,7 @@
 %     any input count but 1 (no identifier):
 %     "One input argument required."
 %     A failure inside the call raises kiv:kivrun:outOfMemory
-%     ("kivrun ran out of memory.") or kiv:kivrun:internal.
+%     ("KivControl ran out of memory.") or kiv:kivrun:internal.
 %
 %   Example:
 %     kivrun(120); inwindow = QMStat(0);

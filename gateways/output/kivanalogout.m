@@ -26,7 +26,7 @@
 %     any input count but 1 (no identifier):
 %     "One input argument required."
 %     A failure inside the call raises kiv:kivanalogout:outOfMemory
-%     ("kivanalogout ran out of memory.") or kiv:kivanalogout:internal.
+%     ("KivControl ran out of memory.") or kiv:kivanalogout:internal.
 %
 %   Example:
 %     result = kivanalogout(2.5);   % 2.5 V

@@ -28,7 +28,7 @@
 %     any input count but 2 (no identifier):
 %     "Two input arguments required."
 %     A failure inside the call raises kiv:kivbit:outOfMemory
-%     ("kivbit ran out of memory.") or kiv:kivbit:internal.
+%     ("KivControl ran out of memory.") or kiv:kivbit:internal.
 %
 %   Example:
 %     result = kivbit(0, 1);   % line 0 high

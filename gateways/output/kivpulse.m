@@ -28,7 +28,7 @@
 %     any input count but 2 (no identifier):
 %     "Two input arguments required."
 %     A failure inside the call raises kiv:kivpulse:outOfMemory
-%     ("kivpulse ran out of memory.") or kiv:kivpulse:internal.
+%     ("KivControl ran out of memory.") or kiv:kivpulse:internal.
 %
 %   Example:
 %     kivpulse(1, 10);   % 10 ms on line 1 (simulated board)

@@ -24,7 +24,7 @@
 %     any input count but 1 (no identifier):
 %     "One input argument required."
 %     A failure inside the call raises kiv:kivword:outOfMemory
-%     ("kivword ran out of memory.") or kiv:kivword:internal.
+%     ("KivControl ran out of memory.") or kiv:kivword:internal.
 %
 %   Example:
 %     result = kivword(5);   % lines 0 and 2 high, the others low

@@ -26,7 +26,7 @@
 %     any input count but 2 (no identifier):
 %     "Two input arguments required."
 %     A failure inside the call raises kiv:kivoffset:outOfMemory
-%     ("kivoffset ran out of memory.") or kiv:kivoffset:internal.
+%     ("KivControl ran out of memory.") or kiv:kivoffset:internal.
 %
 %   Example:
 %     record = kivoffset(0.25, -0.25);

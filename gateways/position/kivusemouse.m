@@ -28,7 +28,7 @@
 %     any input count but 1 (no identifier):
 %     "One input argument required."
 %     A failure inside the call raises kiv:kivusemouse:outOfMemory
-%     ("kivusemouse ran out of memory.") or kiv:kivusemouse:internal.
+%     ("KivControl ran out of memory.") or kiv:kivusemouse:internal.
 %
 %   Example:
 %     kivusemouse(0);   % eye, not mouse

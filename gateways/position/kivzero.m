@@ -13,7 +13,7 @@
 %   The matrix is made even when no output is asked for (it goes to ans).
 %
 %   Errors: no message of its own. A failure inside the call raises
-%   kiv:kivzero:outOfMemory ("kivzero ran out of memory.") or
+%   kiv:kivzero:outOfMemory ("KivControl ran out of memory.") or
 %   kiv:kivzero:internal.
 %
 %   Example:

@@ -14,7 +14,7 @@
 %     kiv:kivgetnoise:noPair when get_Noise returns no address:
 %     "The board gave no noise pair (get_Noise returned no address)."
 %     A failure inside the call raises kiv:kivgetnoise:outOfMemory
-%     ("kivgetnoise ran out of memory.") or kiv:kivgetnoise:internal.
+%     ("KivControl ran out of memory.") or kiv:kivgetnoise:internal.
 %
 %   Example:
 %     pair = kivgetnoise;   % pair(1) is the switch on the simulated board

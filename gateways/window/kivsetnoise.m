@@ -23,7 +23,7 @@
 %     any input count but 1 (no identifier):
 %     "One input required: (0 or 1)"
 %     A failure inside the call raises kiv:kivsetnoise:outOfMemory
-%     ("kivsetnoise ran out of memory.") or kiv:kivsetnoise:internal.
+%     ("KivControl ran out of memory.") or kiv:kivsetnoise:internal.
 %
 %   Example:
 %     kivsetnoise(1);

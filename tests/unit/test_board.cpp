@@ -278,9 +278,9 @@ TEST_F(Gateways, AnExceptionFromTheLibraryBecomesAMatlabError)
         const char *reason;
         const char *text;
     } faults[] = {
-        {1, ":outOfMemory", "ran out of memory"},
-        {2, ":internal", "simulated board fault"},
-        {3, ":internal", "unknown exception"},
+        {1, ":outOfMemory", "KivControl ran out of memory."},
+        {2, ":internal", "KivControl failed: simulated board fault"},
+        {3, ":internal", "KivControl failed: unknown exception."},
     };
     for (const auto &c : calls_that_reach_the_library) {
         for (const auto &fault : faults) {
@@ -291,7 +291,7 @@ TEST_F(Gateways, AnExceptionFromTheLibraryBecomesAMatlabError)
             auto outcome = call_scalars(c.gateway, 1, c.inputs);
             EXPECT_TRUE(outcome->failed());
             EXPECT_EQ(outcome->identifier(), std::string("kiv:") + c.gateway + fault.reason);
-            EXPECT_NE(outcome->message().find(fault.text), std::string::npos) << outcome->message();
+            EXPECT_EQ(outcome->message(), fault.text);
             EXPECT_EQ(outcome->output(), nullptr);
             EXPECT_EQ(host::counts().arrays_alive, 0u);
             EXPECT_EQ(KivSim_CallCount(), 1u);
