@@ -28,9 +28,8 @@
 %   "octave_base_value::double_value (): wrong type argument 'cell'";
 %   MATLAB documents such inputs to mxGetScalar as unsupported.
 %
-%   Errors: no message of its own. A failure inside the call raises
-%   kiv:QMStat:outOfMemory ("KivControl ran out of memory.") or
-%   kiv:QMStat:internal.
+%   Errors: none of its own. QMStat calls no library operation: it only
+%   reads Status.
 %
 %   Example:
 %     kivrun(120); status = QMStat; window = QMStat(0);

@@ -13,9 +13,9 @@
 %   Not checked: the library's result; a fault inside the library shows
 %   only in the values.
 %
-%   Errors: no message of its own. A failure inside the call raises
-%   kiv:kivgetcursorpos:outOfMemory ("kivgetcursorpos ran out of
-%   memory.") or kiv:kivgetcursorpos:internal.
+%   Errors: no message of its own. A C++ exception thrown inside the
+%   library raises kiv:kivgetcursorpos:outOfMemory ("KivControl ran out of
+%   memory.") or kiv:kivgetcursorpos:internal ("KivControl failed: ...").
 %
 %   Example:
 %     c = kivgetcursorpos;

@@ -14,9 +14,9 @@
 %   Not checked: the library's result; a fault inside the library shows
 %   only in the values.
 %
-%   Errors: no message of its own. A failure inside the call raises
-%   kiv:kivgetposition:outOfMemory ("kivgetposition ran out of
-%   memory.") or kiv:kivgetposition:internal.
+%   Errors: no message of its own. A C++ exception thrown inside the
+%   library raises kiv:kivgetposition:outOfMemory ("KivControl ran out of
+%   memory.") or kiv:kivgetposition:internal ("KivControl failed: ...").
 %
 %   Example:
 %     p = kivgetposition; fprintf('x %.2f  y %.2f\n', p);

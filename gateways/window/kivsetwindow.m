@@ -31,15 +31,18 @@
 %   for [] or "octave_base_value::double_value (): wrong type argument
 %   'cell'"; MATLAB documents such inputs to mxGetScalar as unsupported.
 %
-%   Errors, each before the library is called:
+%   Errors before the library is called:
 %   "Five input arguments required; Numwindows, winmatrix, shape, scalex, scaley"
 %     for any input count but 5 (no identifier);
 %   kiv:kivsetwindow:badCount  Numwindows converts to below 0;
 %   kiv:kivsetwindow:notDouble  winmatrix is not a full double array
 %     (single, int32, char, logical, cell or sparse);
 %   kiv:kivsetwindow:tooFewElements  fewer than 5 x Numwindows elements;
-%   kiv:kivsetwindow:outOfMemory  no memory to copy the windows;
-%   kiv:kivsetwindow:internal  any other failure inside the call.
+%   kiv:kivsetwindow:outOfMemory  no memory to copy the windows
+%     ("Could not allocate N floats for the windows.").
+%   Errors from inside Set_Window, a C++ exception thrown by the library:
+%   kiv:kivsetwindow:outOfMemory ("KivControl ran out of memory.") or
+%   kiv:kivsetwindow:internal ("KivControl failed: ...").
 %
 %   Example:
 %     kivsetwindow(2, [0 0 2 2 1; 8 0 2 2 2]', 0, 1, 1);

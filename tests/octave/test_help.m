@@ -83,14 +83,16 @@
 %! kivsim ("reset");
 
 %!test
-%! % Every help names its own failure identifiers, and "See also" only
-%! % functions that exist here.
+%! % Every help names its own failure identifiers (QMStat, which calls no
+%! % library operation, has none), and "See also" only functions that
+%! % exist here.
 %! for k = 1:numel (names)
 %!   name = names{k};
 %!   text = get_help_text (name);
 %!   for reason = {"outOfMemory", "internal"}
 %!     identifier = ["kiv:" name ":" reason{1}];
-%!     assert (! isempty (strfind (text, identifier)), [name ": help does not name " identifier]);
+%!     named = ! isempty (strfind (text, identifier));
+%!     assert (named == ! strcmp (name, "QMStat"), [name ": help names " identifier " or not, wrongly"]);
 %!   end
 %!   see_also = regexp (text, 'See also ([^.]*)\.', "tokens", "once");
 %!   assert (numel (see_also) == 1, [name ": no See also line"]);
