@@ -7,7 +7,6 @@
 //   window  kivsetwindow with a million windows: converting 5e6 doubles
 //           to floats against memcpy of the same 40 MB and against a plain cast
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,26 +20,9 @@
 #include "alloc_count.h"
 #include "kivsim.h"
 #include "mexhost.h"
+#include "timing.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Seconds per run of `work`, over `repeats` runs in a row.
-double seconds_each(const std::function<void()> &work, long repeats)
-{
-    const Clock::time_point start = Clock::now();
-    for (long i = 0; i < repeats; ++i)
-        work();
-    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(repeats);
-}
 
 // How many runs in a row take about `seconds`, from one timed run.
 long repeats_for(const std::function<void()> &work, double seconds)

@@ -11,8 +11,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,25 +18,14 @@
 #include <vector>
 
 #include "kivcontrol.h"
+#include "timing.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Nanoseconds per run of `work`, over `repeats` runs in a row.
 double ns_each(const std::function<void()> &work, long repeats)
 {
-    const Clock::time_point start = Clock::now();
-    for (long i = 0; i < repeats; ++i)
-        work();
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(repeats);
+    return seconds_each(work, repeats) * 1e9;
 }
 
 void *symbol(void *library, const char *name)

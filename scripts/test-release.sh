@@ -40,16 +40,8 @@ cmake --build build-win64 --parallel "$jobs" >/dev/null
 source tests/gateway_imports.sh
 gateways=("${!gateway_imports[@]}")
 
-results=()
-status=0
-record() {  # what, exit code
-  if [ "$2" -eq 0 ]; then
-    results+=("passed  $1")
-  else
-    results+=("FAILED  $1")
-    status=1
-  fi
-}
+# shellcheck source=SCRIPTDIR/results.sh
+source scripts/results.sh
 # Runs a check, prints its output and records it.
 check() {  # what, command...
   local what=$1 code=0
@@ -275,7 +267,5 @@ octave_package() {
 }
 check "kivcontrol-$version.tar.gz: pkg install, load, ver, pkg test, uninstall" octave_package
 
-echo
-echo "== Release results"
-printf '  %s\n' "${results[@]}"
+print_results "Release results"
 exit $status

@@ -21,16 +21,8 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUIL
   -DKIV_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
-results=()
-status=0
-record() {  # what, exit code
-  if [ "$2" -eq 0 ]; then
-    results+=("passed  $1")
-  else
-    results+=("FAILED  $1")
-    status=1
-  fi
-}
+# shellcheck source=SCRIPTDIR/results.sh
+source scripts/results.sh
 
 echo
 echo "== kivcheck on the Windows folder, read from Linux in octave-cli"
@@ -129,7 +121,5 @@ run_trace "kiv_trace_load of the ordinary folder (board)" WINEPATH="$host_path" 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
 
-echo
-echo "== Windows results"
-printf '  %s\n' "${results[@]}"
+print_results "Windows results"
 exit $status

@@ -25,13 +25,12 @@ function kiv_bench_calls (rounds, seconds)
   worst = 0;
   for c = 1:rows (cases)
     [label, gateway, takes, inputs] = cases{c, :};
-    loops = {loop_text(["e_" gateway], false, numel (inputs)), ...
-             loop_text(["i_" gateway], takes, numel (inputs)), ...
-             loop_text(["g_" gateway], takes, numel (inputs))};
+    loops = {["e_" gateway], false; ["i_" gateway], takes; ["g_" gateway], takes};
+    time_loop = @(k, n) kiv_bench_loop (loops{k, 1}, loops{k, 2}, n, inputs, "g_kivinit");
     % Calls per loop: about `seconds` of the slowest of the three.
-    each = max (cellfun (@(loop) time_loop (loop, 200, inputs), loops));
+    each = max (arrayfun (@(k) time_loop (k, 200), 1:3));
     n = max (10, ceil (seconds / each));
-    times = kiv_bench_rounds (@(k) time_loop (loops{k}, n, inputs), 3, rounds);
+    times = kiv_bench_rounds (@(k) time_loop (k, n), 3, rounds);
     ratio = times(:, 3) ./ times(:, 2);
     spread = quantile (ratio, [0.25 0.75]);
     worst = max (worst, median (ratio));
@@ -43,26 +42,6 @@ function kiv_bench_calls (rounds, seconds)
   endfor
   printf ("\nGoal: every gateway within 5 %% of its ideal: worst ratio %.3f, %s.\n", worst, ...
           ifelse_text (worst <= 1.05, "met", "MISSED"));
-endfunction
-
-% The text of a loop of n calls of `name` with the inputs a1, a2, ...,
-% keeping the output in r when `takes`; it sets t, the seconds per call.
-function text = loop_text (name, takes, count)
-  names = strjoin (arrayfun (@(i) sprintf ("a%d", i), 1:count, "UniformOutput", false), ", ");
-  lhs = "";
-  if (takes)
-    lhs = "r = ";
-  endif
-  text = sprintf ("tic; for k = 1:n, %s%s(%s); end; t = toc / n;", lhs, name, names);
-endfunction
-
-% Seconds per call of one loop, from the board as kivinit (0, 4) leaves it.
-function t = time_loop (text, n, inputs)
-  for i = 1:numel (inputs)
-    eval (sprintf ("a%d = inputs{%d};", i, i));
-  endfor
-  g_kivinit (0, 4);
-  eval (text);
 endfunction
 
 function text = ifelse_text (condition, yes, no)

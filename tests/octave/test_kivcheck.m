@@ -8,15 +8,7 @@
 %!shared octave_dir, matlab_dir, imports, names
 %! octave_dir = fileparts (which ("kivinit"));
 %! matlab_dir = fullfile (fileparts (octave_dir), "matlab");
-%! % What each gateway imports from KivControl (as tests/gateway_imports.sh).
-%! imports = {"kivinit", {"Kiv_Init"}; "kivclose", {"Kiv_Clear"}; "kivreset", {"Reset_Status"};
-%!            "kivrun", {"Check"}; "QMStat", {"Status"};
-%!            "kivgettrace", {"get_Rawtrace", "nChans"}; "kivgetlevel", {"get_Level", "nChans"};
-%!            "kivgetposition", {"Usemouse", "get_Cursor_Pos", "get_Eye"};
-%!            "kivgetcursorpos", {"get_Cursor_Pos"}; "kivusemouse", {"Use_Mouse"};
-%!            "kivoffset", {"ShiftOffset"}; "kivzero", {"SetZero"}; "kivsetwindow", {"Set_Window"};
-%!            "kivsetnoise", {"set_Noise"}; "kivgetnoise", {"get_Noise"}; "kivword", {"DO_Word"};
-%!            "kivbit", {"DO_Bit"}; "kivpulse", {"Pulse"}; "kivanalogout", {"Anaout"}};
+%! imports = kiv_gateway_imports ();
 %! names = imports(:, 1)';
 
 %!function scratch = new_scratch ()
@@ -27,17 +19,6 @@
 %!function drop_scratch (scratch)
 %!  confirm_recursive_rmdir (false, "local");
 %!  rmdir (scratch, "s");
-%!endfunction
-
-%!function r = check_folder (folder, varargin)
-%!  % kivcheck (varargin) with FOLDER first on the path, the path restored after.
-%!  old = path ();
-%!  addpath (folder);
-%!  unwind_protect
-%!    r = kivcheck (varargin{:});
-%!  unwind_protect_cleanup
-%!    path (old);
-%!  end_unwind_protect
 %!endfunction
 
 %!function assert_report_shape (r)
@@ -60,7 +41,7 @@
 %! setenv ("LD_LIBRARY_PATH", "");
 %! unwind_protect
 %!   for folder = {octave_dir, matlab_dir}
-%!     r = check_folder (folder{1});
+%!     r = kiv_check_folder (folder{1});
 %!     assert_report_shape (r);
 %!     assert (r.ok, strjoin (r.problems, " | "));
 %!     assert (r.library, fullfile (folder{1}, "libKivControl.so"));
@@ -74,7 +55,7 @@
 %!     assert (isempty (r.missing) && isempty (r.wrongkind) && ! r.proxy);
 %!   end
 %!   % The MATLAB-ABI folder is read as files: Octave loads .mex, not .mexa64.
-%!   r = check_folder (matlab_dir);
+%!   r = kiv_check_folder (matlab_dir);
 %!   assert (any (! cellfun (@isempty, strfind (r.notes, ".mexa64 files, for 64-bit MATLAB on Linux"))));
 %!   % Printed, it ends with its verdict; with an output it prints nothing.
 %!   addpath (octave_dir);
@@ -108,7 +89,7 @@
 %!     for flavour = {octave_dir, matlab_dir; "mex", "mexa64"}
 %!       folder = kiv_fixture_folder (flavour{1}, flavour{2}, scratch);
 %!       copyfile (library, fullfile (folder, "libKivControl.so"));
-%!       r = check_folder (folder);
+%!       r = kiv_check_folder (folder);
 %!       assert_report_shape (r);
 %!       assert (! r.ok);
 %!       assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
@@ -152,7 +133,7 @@
 %!     fseek (fid, 58, "bof");
 %!     fwrite (fid, zeros (1, 6), "uint8");   % e_shentsize, e_shnum, e_shstrndx
 %!     fclose (fid);
-%!     r = check_folder (folder);
+%!     r = kiv_check_folder (folder);
 %!     assert_report_shape (r);
 %!     assert (isequal (r.missing, omitted{1}) || (isempty (r.missing) && isempty (omitted{1})), strjoin (r.problems, " | "));
 %!     [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
@@ -171,7 +152,7 @@
 %! unwind_protect
 %!   folder = kiv_fixture_folder (octave_dir, "mex", scratch);
 %!   kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"), "-DUSEMOUSE_AS_FUNCTION");
-%!   r = check_folder (folder);
+%!   r = kiv_check_folder (folder);
 %!   assert_report_shape (r);
 %!   assert (r.wrongkind, {"Usemouse"});
 %!   assert (r.missing, cell (1, 0));
@@ -191,7 +172,7 @@
 %!   fid = fopen (fullfile (folder, "kivsim.mex"), "w");
 %!   fwrite (fid, "not a MEX file");
 %!   fclose (fid);
-%!   r = check_folder (folder);
+%!   r = kiv_check_folder (folder);
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert ({r.gateways.name}, names);
 %! unwind_protect_cleanup
@@ -217,11 +198,11 @@
 %!                      folder, source, folder);
 %!   [status, text] = system (command);
 %!   assert (status == 0, text);
-%!   r = check_folder (folder);
+%!   r = kiv_check_folder (folder);
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert ({r.machine, r.gateways(1).imports}, {"x86", {"Kiv_Init"}});
 %!   kiv_fixture_library ("gcc", library, "-m32", "-nostdlib", "-DOMIT_Kiv_Init");
-%!   r = check_folder (folder);
+%!   r = kiv_check_folder (folder);
 %!   assert (r.problems, {"libKivControl.so lacks Kiv_Init: kivinit will not load."});
 %! unwind_protect_cleanup
 %!   setenv ("LD_LIBRARY_PATH", old);
@@ -244,14 +225,14 @@
 %!   kiv_fixture_library ("gcc", fullfile (elsewhere, "libKivControl.so"));
 %!
 %!   setenv ("LD_LIBRARY_PATH", [empty ":" elsewhere]);
-%!   r = check_folder (bare);
+%!   r = kiv_check_folder (bare);
 %!   assert_report_shape (r);
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert ({r.library, r.where}, {fullfile(elsewhere, "libKivControl.so"), "on LD_LIBRARY_PATH"});
 %!   assert (r.searched(1:2), {empty, elsewhere});
 %!
 %!   setenv ("LD_LIBRARY_PATH", empty);
-%!   r = check_folder (bare);
+%!   r = kiv_check_folder (bare);
 %!   assert_report_shape (r);
 %!   assert ({r.ok, r.library}, {false, ""});
 %!   assert (r.problems, {["libKivControl.so was not found, so none of the MEX files will load: put it beside them in " bare ", or in a folder on LD_LIBRARY_PATH."]});
@@ -268,7 +249,7 @@
 %!   mkdir (lacking);
 %!   kiv_fixture_library ("gcc", fullfile (lacking, "libKivControl.so"), "-DOMIT_get_Eye");
 %!   setenv ("LD_LIBRARY_PATH", lacking);
-%!   r = check_folder (full);
+%!   r = kiv_check_folder (full);
 %!   assert ({r.library, r.where}, {fullfile(lacking, "libKivControl.so"), "on LD_LIBRARY_PATH"});
 %!   assert (r.problems, {"libKivControl.so lacks get_Eye: kivgetposition will not load."});
 %!   [predicted, loaded] = kiv_loader_verdicts (full, octave_dir, lacking);
@@ -286,7 +267,7 @@
 %!   mkdir (x86);
 %!   kiv_fixture_library ("gcc", fullfile (x86, "libKivControl.so"), "-m32", "-nostdlib");
 %!   setenv ("LD_LIBRARY_PATH", [x86 ":" lacking]);
-%!   r = check_folder (full);
+%!   r = kiv_check_folder (full);
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert ({r.library, r.where}, {fullfile(full, "libKivControl.so"), "beside the MEX files"});
 %!   assert (r.notes, {[fullfile(x86, "libKivControl.so") " was passed over: it is a 32-bit (x86) shared object."], ...
@@ -336,7 +317,7 @@
 %!     if (strcmp (real_flags, "none"))
 %!       delete (real);
 %!     end
-%!     r = check_folder (folder);
+%!     r = kiv_check_folder (folder);
 %!     assert_report_shape (r);
 %!     assert (r.proxy);
 %!     if (isempty (sentence))
@@ -374,7 +355,7 @@
 %!     fwrite (fid, content);
 %!     fclose (fid);
 %!     for candidate = {{}, {file}}
-%!       r = check_folder (folder, candidate{1}{:});
+%!       r = kiv_check_folder (folder, candidate{1}{:});
 %!       assert_report_shape (r);
 %!       assert ({r.ok, r.library}, {false, file});
 %!       assert (numel (r.problems), 1);

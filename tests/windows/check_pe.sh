@@ -77,17 +77,32 @@ if [ -z "$mx_names" ] || [ -z "$mex_names" ]; then
   exit 2
 fi
 
+# A MEX file exports mexFunction and nothing else.
+exports_mexfunction_alone() {  # file
+  local exported count
+  exported=$(exported_names "$1" | sorted)
+  count=$(export_count "$1")
+  [ "$exported" = "mexFunction " ] && [ "$count" -eq 1 ] && return 0
+  fail "$1" "exports '$exported' ($count entries), not mexFunction alone"
+  return 1
+}
+
+# A MEX file imports from libmx.dll and libmex.dll only names their .def
+# files list.
+imports_listed_host_names() {  # file
+  local extra problems=0
+  extra=$(missing_names "$(imported_from "$1" libmx.dll)" "$mx_names")
+  [ -z "$extra" ] || { fail "$1" "imports '$extra' from libmx.dll, which libmx.def does not list"; problems=1; }
+  extra=$(missing_names "$(imported_from "$1" libmex.dll)" "$mex_names")
+  [ -z "$extra" ] || { fail "$1" "imports '$extra' from libmex.dll, which libmex.def does not list"; problems=1; }
+  return $problems
+}
+
 check_gateway() {  # file gateway
   local file=$1 name=$2 problems=0
   [ -f "$file" ] || { fail "$file" "missing"; return; }
 
-  local exported count
-  exported=$(exported_names "$file" | sorted)
-  count=$(export_count "$file")
-  if [ "$exported" != "mexFunction " ] || [ "$count" -ne 1 ]; then
-    fail "$file" "exports '$exported' ($count entries), not mexFunction alone"
-    problems=1
-  fi
+  exports_mexfunction_alone "$file" || problems=1
 
   local dlls dll
   dlls=$(imported_dlls "$file")
@@ -105,11 +120,7 @@ check_gateway() {  # file gateway
   [ "$imported" = "$expected" ] \
     || { fail "$file" "imports '$imported' from KivControl.dll, expected '$expected'"; problems=1; }
 
-  local extra
-  extra=$(missing_names "$(imported_from "$file" libmx.dll)" "$mx_names")
-  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmx.dll, which libmx.def does not list"; problems=1; }
-  extra=$(missing_names "$(imported_from "$file" libmex.dll)" "$mex_names")
-  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmex.dll, which libmex.def does not list"; problems=1; }
+  imports_listed_host_names "$file" || problems=1
 
   [ $problems -eq 0 ] && passed=$((passed + 1))
 }
@@ -141,23 +152,13 @@ check_library "$matlab_dir/KivControl.dll" "$(echo "${gateway_imports[@]}" | sor
 check_kivsim() {  # file
   local file=$1 problems=0
   [ -f "$file" ] || { fail "$file" "missing"; return; }
-  local exported count
-  exported=$(exported_names "$file" | sorted)
-  count=$(export_count "$file")
-  if [ "$exported" != "mexFunction " ] || [ "$count" -ne 1 ]; then
-    fail "$file" "exports '$exported' ($count entries), not mexFunction alone"
-    problems=1
-  fi
+  exports_mexfunction_alone "$file" || problems=1
   local dll
   for dll in $(imported_dlls "$file"); do
     [[ $dll == libmx.dll || $dll == libmex.dll ]] && continue
     is_windows_dll "$dll" || { fail "$file" "needs $dll at load time"; problems=1; }
   done
-  local extra
-  extra=$(missing_names "$(imported_from "$file" libmx.dll)" "$mx_names")
-  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmx.dll, which libmx.def does not list"; problems=1; }
-  extra=$(missing_names "$(imported_from "$file" libmex.dll)" "$mex_names")
-  [ -z "$extra" ] || { fail "$file" "imports '$extra' from libmex.dll, which libmex.def does not list"; problems=1; }
+  imports_listed_host_names "$file" || problems=1
   [ $problems -eq 0 ] && passed=$((passed + 1))
 }
 check_kivsim "$matlab_dir/kivsim.mexw64"

@@ -8,27 +8,9 @@
 
 %!shared win_dir, imports, names, def
 %! win_dir = fileparts (file_in_loadpath ("kivinit.mexw64"));
-%! imports = {"kivinit", {"Kiv_Init"}; "kivclose", {"Kiv_Clear"}; "kivreset", {"Reset_Status"};
-%!            "kivrun", {"Check"}; "QMStat", {"Status"};
-%!            "kivgettrace", {"get_Rawtrace", "nChans"}; "kivgetlevel", {"get_Level", "nChans"};
-%!            "kivgetposition", {"Usemouse", "get_Cursor_Pos", "get_Eye"};
-%!            "kivgetcursorpos", {"get_Cursor_Pos"}; "kivusemouse", {"Use_Mouse"};
-%!            "kivoffset", {"ShiftOffset"}; "kivzero", {"SetZero"}; "kivsetwindow", {"Set_Window"};
-%!            "kivsetnoise", {"set_Noise"}; "kivgetnoise", {"get_Noise"}; "kivword", {"DO_Word"};
-%!            "kivbit", {"DO_Bit"}; "kivpulse", {"Pulse"}; "kivanalogout", {"Anaout"}};
+%! imports = kiv_gateway_imports ();
 %! names = imports(:, 1)';
 %! def = fullfile (fileparts (which ("kiv_fixture_library")), "..", "kivcheck", "proxy_forwards.def");
-
-%!function r = check_folder (folder)
-%!  % kivcheck with FOLDER first on the path, the path restored after.
-%!  old = path ();
-%!  addpath (folder);
-%!  unwind_protect
-%!    r = kivcheck ();
-%!  unwind_protect_cleanup
-%!    path (old);
-%!  end_unwind_protect
-%!endfunction
 
 %!function last = last_line (folder)
 %!  old = path ();
@@ -41,7 +23,7 @@
 %!test
 %! % The built folder with the simulated KivControl.dll: every gateway
 %! % loads, each importing from KivControl.dll exactly its names.
-%! r = check_folder (win_dir);
+%! r = kiv_check_folder (win_dir);
 %! assert (r.ok, strjoin (r.problems, " | "));
 %! assert ({r.library, r.format, r.machine, r.where}, ...
 %!         {fullfile(win_dir, "KivControl.dll"), "PE", "x86-64", "beside the MEX files"});
@@ -70,7 +52,7 @@
 %!     [compiler, args, sentence, machine, failing] = cases{c, :};
 %!     folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
 %!     kiv_fixture_library (compiler, fullfile (folder, "KivControl.dll"), args{:});
-%!     r = check_folder (folder);
+%!     r = kiv_check_folder (folder);
 %!     assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
 %!     assert ({r.ok, r.format, r.machine}, {false, "PE", machine});
 %!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
@@ -78,7 +60,7 @@
 %!   end
 %!   % No DLL beside the MEX files: where it must go.
 %!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
-%!   r = check_folder (folder);
+%!   r = kiv_check_folder (folder);
 %!   assert ({r.ok, r.library, r.searched}, {false, "", {folder}});
 %!   assert (r.problems, {["KivControl.dll was not found, so none of the MEX files will load: put it beside them in " folder ", or in a folder on PATH."]});
 %! unwind_protect_cleanup
@@ -105,7 +87,7 @@
 %!     if (iscell (real_args))
 %!       kiv_fixture_library ("x86_64-w64-mingw32-gcc", fullfile (folder, "KivControl-real.dll"), real_args{:});
 %!     end
-%!     r = check_folder (folder);
+%!     r = kiv_check_folder (folder);
 %!     assert (r.proxy);
 %!     if (isempty (sentence))
 %!       assert (r.ok, strjoin (r.problems, " | "));
