@@ -28,8 +28,6 @@ void *symbol(Library library, const char *name)
     // to each function's own type.
     return reinterpret_cast<void *>(GetProcAddress(library, name));
 }
-
-void release(Library library) { FreeLibrary(library); }
 #else
 using Library = void *;
 constexpr const char *kLibraryName = "libKivControl.so";
@@ -37,26 +35,15 @@ constexpr const char *kLibraryName = "libKivControl.so";
 // dlsym on a library's handle searches what it depends on too, so a proxy
 // standing in front of the simulated board leads to the board behind it.
 void *symbol(Library library, const char *name) { return dlsym(library, name); }
-
-void release(Library library) { dlclose(library); }
 #endif
 
-// The library kivsim keeps open; each call opens it again and gives that
-// reference back, so exactly one is held whatever the number of calls.
-// It is never closed: closing the last reference would unload the board
-// and lose its state between calls.
-Library held = nullptr;
-
-void hold(Library library)
-{
-    if (library == held) {
-        release(library);
-        return;
-    }
-    if (held != nullptr)
-        release(held);
-    held = library;
-}
+// What the first look-up that found a KivControl bound. That library is
+// never closed (closing it would unload the board and lose its state
+// between calls), so neither it nor its functions change afterwards, and
+// later calls take them from here.
+Found found_before = Found::noLibrary;
+Board bound;
+char bound_where[4096];
 
 // The folder of this file, with its separator, into `folder`; false when unknown.
 bool own_folder(char *folder, std::size_t size)
@@ -145,16 +132,10 @@ bool bind(Library library, const char *name, Function &slot)
     return found != nullptr;
 }
 
-}  // namespace
-
-Found find_board(Board &board, char *where, std::size_t where_size)
+// Binds every KivSim_* function of Board from `library`; true when all
+// are there. Every name is looked up, none skipped: all or nothing.
+bool bind_board(Library library, Board &board)
 {
-    const Library library = open_library(where, where_size);
-    if (library == nullptr)
-        return Found::noLibrary;
-    hold(library);
-    library_path(library, where, where_size);
-    // Every name is looked up, none skipped: all or nothing.
     bool all = true;
     all &= bind(library, "KivSim_Reset", board.Reset);
     all &= bind(library, "KivSim_JournalSize", board.JournalSize);
@@ -179,7 +160,23 @@ Found find_board(Board &board, char *where, std::size_t where_size)
     all &= bind(library, "KivSim_AnalogOutput", board.AnalogOutput);
     all &= bind(library, "KivSim_OutputLogSize", board.OutputLogSize);
     all &= bind(library, "KivSim_OutputLogEntry", board.OutputLogEntry);
-    return all ? Found::simulated : Found::notSimulated;
+    return all;
+}
+
+}  // namespace
+
+Found find_board(Board &board, char *where, std::size_t where_size)
+{
+    if (found_before == Found::noLibrary) {
+        const Library library = open_library(where, where_size);
+        if (library == nullptr)
+            return Found::noLibrary;
+        library_path(library, bound_where, sizeof bound_where);
+        found_before = bind_board(library, bound) ? Found::simulated : Found::notSimulated;
+    }
+    board = bound;
+    std::snprintf(where, where_size, "%s", bound_where);
+    return found_before;
 }
 
 }  // namespace kivsim_tool
