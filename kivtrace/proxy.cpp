@@ -145,11 +145,10 @@ void note_missing()
 
 void *realHandle = nullptr;
 
-const char *const kNames[] = {
-    "Kiv_Init",  "Kiv_Clear", "Reset_Status", "Check",          "get_Rawtrace", "get_Level",
-    "Set_Window", "set_Noise", "get_Noise",   "ShiftOffset",    "SetZero",      "Use_Mouse",
-    "get_Cursor_Pos", "get_Eye", "DO_Word",   "DO_Bit",         "Pulse",        "Anaout",
-};
+// The operations the real library lacks, as bind() found them, for the log's header.
+constexpr int kOperations = 18;
+const char *missing[kOperations];
+int missingCount = 0;
 
 // The real library's operation `name`, looked up in that library alone (a
 // plain lookup would find this library's own operation of that name).
@@ -158,6 +157,8 @@ void bind(R (*&operation)(P...), const char *name)
 {
     void *found = realHandle ? dlsym(realHandle, name) : nullptr;
     operation = found ? reinterpret_cast<R (*)(P...)>(found) : absent<R, P...>;
+    if (!found && missingCount < kOperations)
+        missing[missingCount++] = name;
 }
 
 // The loader has loaded libKivControl-real.so (this library needs it) before
@@ -203,12 +204,11 @@ void note_missing()
         kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
         return;
     }
-    for (const char *name : kNames)
-        if (!realHandle || !dlsym(realHandle, name)) {
-            char text[128];
-            snprintf(text, sizeof text, "the real library does not export %s: calls of it fail", name);
-            kivtrace::write_note(text);
-        }
+    for (int k = 0; k < missingCount; ++k) {
+        char text[128];
+        snprintf(text, sizeof text, "the real library does not export %s: calls of it fail", missing[k]);
+        kivtrace::write_note(text);
+    }
 }
 
 #endif
