@@ -175,12 +175,8 @@ check "$linux_matlab: gateway suite in the stand-in host" host_linux
 # The Windows bundle under Wine: the same suite, built for Windows, with
 # the bundle's folder on PATH for KivControl.dll. Wine's loader trace shows
 # which files it loaded.
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || wine=$(command -v wine || true)
-wineserver=$(command -v wineserver || true)
-[ -n "$wineserver" ] || [ ! -x /usr/lib/wine/wineserver ] || wineserver=/usr/lib/wine/wineserver
-windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
+# shellcheck source=SCRIPTDIR/wine.sh
+source scripts/wine.sh
 host_wine() {
   [ -n "$wine" ] || { echo "Wine is not installed (Debian package wine64)"; return 1; }
   export WINEPREFIX=$root/build-win64/wine-prefix WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="

@@ -35,15 +35,12 @@ record "kivcheck on PE files (tests/windows/test_kivcheck_pe.m)" $code
 
 # Wine, in a prefix of its own inside the build folder, without a display,
 # without its debug channels, and without offering to install Mono or Gecko.
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
-[ -n "$wine" ] || wine=$(command -v wine || true)
+# shellcheck source=SCRIPTDIR/wine.sh
+source scripts/wine.sh
 if [ -z "$wine" ]; then
   echo "Wine is not installed (Debian package wine64): the Windows tests cannot run" >&2
   exit 1
 fi
-wineserver=$(command -v wineserver || true)
-[ -n "$wineserver" ] || [ ! -x /usr/lib/wine/wineserver ] || wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -65,8 +62,6 @@ code=0
 ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || code=$?
 record "export and import tables, and the tests under Wine (ctest -L windows)" $code
 
-# Wine sees this machine's files on drive Z:.
-windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
 host_path=$(windows_path "$build/host")
 
 # kivtrace in place of KivControl.dll, as a lab puts it: a copy of the

@@ -5,10 +5,11 @@
 # without a display, without Wine's debug channels, and without offering
 # to install Mono or Gecko. Registered with CTest by tests/windows.
 set -euo pipefail
+# windows_path; its own choice of wine is replaced by the one CTest found.
+# shellcheck source=../../scripts/wine.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine.sh"  # windows_path
 wine=$1 prefix=$2 program=$3
 shift 3
-# Wine sees this machine's files on drive Z:.
-windows_path() { local path="Z:$1"; echo "${path//\//\\}"; }
 path=""
 for dir in "$@"; do
   path="${path:+$path;}$(windows_path "$dir")"
