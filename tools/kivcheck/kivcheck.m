@@ -145,7 +145,7 @@ if isempty(candidate)
     r = finish(r, present, readable, true, inst);
     return;
   end
-  [library_path, r.searched, skipped, r.where] = kivcheck_search(inst.library, inst.format, inst.folder, ...
+  [library_path, r.searched, skipped, r.where, lib] = kivcheck_search(inst.library, inst.format, inst.folder, ...
                                                          inst.rpath, inst.runpath, inst.machine, inst.bits);
   r.notes = [r.notes, skipped];
   if isempty(library_path)
@@ -155,9 +155,12 @@ if isempty(candidate)
   end
 else
   library_path = candidate;
+  lib = [];
 end
 r.library = library_path;
-lib = kivcheck_binary(library_path);
+if isempty(lib)
+  lib = kivcheck_binary(library_path);
+end
 r.format = lib.format;
 r.machine = lib.machine;
 
@@ -327,8 +330,8 @@ if isempty(wanted)
   return;
 end
 real_name = wanted{1};
-[real_path, ~, ~, ~] = kivcheck_search(real_name, lib.format, folder, lib.rpath, lib.runpath, ...
-                                        expected.machine, expected.bits, 'beside the proxy');
+[real_path, ~, ~, ~, real] = kivcheck_search(real_name, lib.format, folder, lib.rpath, lib.runpath, ...
+                                              expected.machine, expected.bits, 'beside the proxy');
 if isempty(real_path) && strcmp(lib.format, 'PE') && ~any(strcmpi({lib.imports.dll}, real_name))
   unreached = struct('dll', real_name, 'names', {forwarded_names});
   return;
@@ -345,7 +348,9 @@ if isempty(real_path)
   return;
 end
 r.real = real_path;
-real = kivcheck_binary(real_path);
+if isempty(real)
+  real = kivcheck_binary(real_path);
+end
 sentences = unusable_sentences(real, expected, 'will');
 if ~isempty(sentences)
   r.problems = [r.problems, strcat('Behind the kivtrace proxy: ', sentences)];

@@ -1,4 +1,4 @@
-function [found, searched, skipped, where] = kivcheck_search(library, format, origin, rpath, runpath, machine, bits, beside)
+function [found, searched, skipped, where, info] = kivcheck_search(library, format, origin, rpath, runpath, machine, bits, beside)
 %KIVCHECK_SEARCH Finds a library where the platform's loader would.
 %   [FOUND, SEARCHED, SKIPPED] = KIVCHECK_SEARCH(LIBRARY, FORMAT, ORIGIN,
 %   RPATH, RUNPATH, MACHINE, BITS) looks for the file name LIBRARY needed by
@@ -6,7 +6,9 @@ function [found, searched, skipped, where] = kivcheck_search(library, format, or
 %   MACHINE and BITS. FOUND is its path or ''; SEARCHED the folders looked
 %   in, in order; SKIPPED sentences about files the loader passes over;
 %   WHERE says where FOUND was found: BESIDE (default 'beside the MEX
-%   files') for ORIGIN, 'on PATH', 'on LD_LIBRARY_PATH', and so on.
+%   files') for ORIGIN, 'on PATH', 'on LD_LIBRARY_PATH', and so on. INFO
+%   is what kivcheck_binary read of FOUND when the search had to read it
+%   (an ELF file is read to tell its class and machine), else [].
 %
 %   Linux (ELF), as glibc's loader searches: the needing file's RPATH (only
 %   when it has no RUNPATH), LD_LIBRARY_PATH, its RUNPATH, the folders of
@@ -25,6 +27,7 @@ found = '';
 searched = {};
 skipped = {};
 where = '';
+info = [];
 folders = {};
 labels = {};
 if any(library == '/') || any(library == '\')
@@ -68,6 +71,7 @@ for k = 1:numel(folders)
   if ~kivcheck_isfile(file)
     continue;
   end
+  info = [];
   if strcmp(format, 'ELF')
     info = kivcheck_binary(file);
     % A file whose header is cut short stops the loader; only a whole
@@ -81,6 +85,7 @@ for k = 1:numel(folders)
   where = labels{k};
   return;
 end
+info = [];
 end
 
 function [folders, labels] = add(folders, labels, more, label)
