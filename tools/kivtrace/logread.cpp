@@ -485,7 +485,7 @@ bool parse_call(const char *begin, const char *end, Line &line)
     double microseconds;
     if (!c.spaces() || !c.literal("[") || !c.real(microseconds) || !c.literal(" us]"))
         return false;
-    line.duration = microseconds * 1e-6;
+    line.duration = microseconds / 1e6;
     if (!call_values(c, operation, line) || !variables(c, line))
         return false;
     c.spaces();
@@ -735,7 +735,7 @@ void Reader::store(const Line &line)
     const std::size_t k = operation_row_[line.operation]++;
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    columns_.time[row] = static_cast<double>(part_offset_ + line.time * 1000) * 1e-9;
+    columns_.time[row] = static_cast<double>(part_offset_ + line.time * 1000) / 1e9;  // correctly rounded
     columns_.operation[row] = line.operation + 1;
     columns_.result[row] = line.result;
     columns_.duration[row] = line.duration;
