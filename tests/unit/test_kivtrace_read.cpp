@@ -317,6 +317,7 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
         {"a damaged last line of a part, then the next", damaged + next_part, 3, static_cast<double>(damaged.size()),
          {"kiv:kivtrace:lostBytes"}},
     };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
     for (const Ending &ending : endings) {
         const Read read(write_file("ending.log", kShort + ending.tail));
         ASSERT_FALSE(read.result.failed) << ending.what << ": " << read.result.message;
