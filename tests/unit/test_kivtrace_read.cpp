@@ -35,9 +35,11 @@ const host::Module &reader()
 const std::string &folder()
 {
     static const std::string path = [] {
+#if defined(_WIN32)
+        const char *tmp = std::getenv("TMP");  // Wine passes a Unix TMPDIR through, which is no Windows path
+#else
         const char *tmp = std::getenv("TMPDIR");
-        if (tmp == nullptr || *tmp == '\0')
-            tmp = std::getenv("TMP");
+#endif
         std::string made = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivtrace-read-" +
                            std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&tmp) & 0xffff);
         make_folder(made.c_str());
