@@ -89,8 +89,9 @@
 %     LOG = kivtrace('read');
 %     plot(LOG.calls.time(LOG.get_Eye.call), LOG.get_Eye.values)
 %   A damaged or cut last line is skipped with the warning
-%   kiv:kivtrace:lostBytes, the zero bytes that end the log of a process
-%   that was killed with kiv:kivtrace:zeroTail; each says how many bytes.
+%   kiv:kivtrace:lostBytes, the zero bytes that end a log still open or
+%   the log of a process that was killed with kiv:kivtrace:zeroTail; each
+%   says how many bytes.
 %   kivtrace('read') with no file reads the newest kivtrace-*.log in
 %   tempdir (the file KIVTRACE_LOG names is not looked for).
 %

@@ -33,7 +33,8 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
     const double zeros = kivlog::zero_tail(path);
     if (zeros > 0)
         mexWarnMsgIdAndTxt("kiv:kivtrace:zeroTail",
-                           "%s ends in %.0f zero bytes, the unwritten tail of a process that was killed; they are skipped.",
+                           "%s ends in %.0f zero bytes, room the proxy had not written yet (the log is still open, or "
+                           "its process was killed); they are skipped.",
                            path, zeros);
     plhs[0] = log;
 }

@@ -14,9 +14,10 @@ struct Problem { char reason[32]; char message[1024]; };  // reason: the <reason
 // `lost` gets the bytes at the end that could not be read (the caller warns).
 mxArray *read(const char *path, Problem &problem, double &lost);
 
-// The zero bytes that end the file at `path` (the unwritten tail of a log
-// whose process was killed), which read() skips; 0 when there are none or
-// the file cannot be read. For the caller's warning.
+// The zero bytes that end the file at `path` (room the proxy had not
+// written yet: the log is open, or its process was killed), which read()
+// skips; 0 when there are none or the file cannot be read. For the
+// caller's warning.
 double zero_tail(const char *path);
 }
 
