@@ -137,7 +137,7 @@
 %!                  sprintf (["cd (%s); try; kivsetup ('save'); catch err; disp (err.identifier); disp (err.message); end;" ...
 %!                            " assert (any (strcmp (strsplit (path (), pathsep), %s)));"], quoted (bundle), quoted (bundle)));
 %!   assert (! isempty (strfind (out, "kiv:kivsetup:notSaved")), out);
-%!   assert (! isempty (strfind (out, "for this session only")), out);
+%!   assert (! isempty (strfind (out, sprintf ("%s is on the path for this session only", bundle))), out);
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");

@@ -32,7 +32,8 @@ function kivsetup(varargin)
 %     kiv:kivsetup:notWord      an input is not a word (text).
 %     kiv:kivsetup:unknownWord  a word other than save and remove.
 %     kiv:kivsetup:notSaved     savepath could not save the path; the
-%                               folder stays as it is for this session.
+%                               folder is on it, or off it, for this
+%                               session only.
 %
 %   See also kivcheck, addpath, rmpath, savepath.
 words = {'save', 'remove'};
@@ -58,7 +59,7 @@ if ~removing
 end
 end
 
-function text = word(value, words)
+function value = word(value, words)
 % VALUE as a word of WORDS; anything else is an error that lists them.
 if isa(value, 'string') && numel(value) == 1
   value = char(value);
@@ -66,8 +67,7 @@ end
 if ~ischar(value) || size(value, 1) ~= 1
   error('kiv:kivsetup:notWord', 'Expected the words %s, as text.', strjoin(words, ' and '));
 end
-text = value;
-if ~any(strcmp(words, text))
+if ~any(strcmp(words, value))
   error('kiv:kivsetup:unknownWord', 'Unknown word ''%s''; the words are %s.', value, strjoin(words, ' and '));
 end
 end
@@ -76,7 +76,7 @@ function add_folder(folder, saving)
 addpath(folder);
 fprintf('%s is on the path, ahead of the folders that were on it.\n', folder);
 if saving
-  save_path(folder);
+  save_path(folder, 'on');
   fprintf('The path is saved: the folder is on it in every new session.\n');
 end
 others = kivinit_folders();
@@ -99,12 +99,12 @@ else
   fprintf('%s was not on the path.\n', folder);
 end
 if saving
-  save_path(folder);
+  save_path(folder, 'off');
   fprintf('The path is saved without the folder.\n');
 end
 end
 
-function save_path(folder)
+function save_path(folder, on_or_off)
 % savepath fails by returning 1 in MATLAB and by an error in Octave, which
 % also warns where it saved.
 previous = warning('off', 'Octave:savepath-local');
@@ -117,9 +117,9 @@ catch err
 end
 warning(previous);
 if failed
-  error('kiv:kivsetup:notSaved', ['The path could not be saved%s: %s stays as it is for this session only. ' ...
+  error('kiv:kivsetup:notSaved', ['The path could not be saved%s: %s is %s the path for this session only. ' ...
         'Save the path to a file you can write (in MATLAB savepath(fullfile(userpath, ''pathdef.m''))), ' ...
-        'or run kivsetup at the start of each session.'], detail, folder);
+        'or run kivsetup at the start of each session.'], detail, folder, on_or_off);
 end
 end
 
