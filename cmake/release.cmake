@@ -60,6 +60,9 @@ file(WRITE ${KIV_RELEASE_DIR}/release.env
 if(NOT WIN32)
   set(kiv_package ${KIV_RELEASE_DIR}/octave-package)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/octave/DESCRIPTION.in ${kiv_package}/DESCRIPTION @ONLY)
+  # The package's README: at the top of the archive, and in inst/ (put
+  # there by scripts/release.sh), so that it is installed with the package.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/octave/README.md.in ${kiv_package}/README.md @ONLY)
 
   # INDEX: each category, in the order of its first function, with its
   # functions; written when the whole tree is configured, so that it holds
@@ -68,6 +71,9 @@ if(NOT WIN32)
   # made here, so that its category follows theirs.
   kiv_add_to_octave_index(logging kivtrace)
   kiv_add_to_octave_index(demo demo_trial)
+  kiv_add_to_octave_index(demo fixation_trial)
+  kiv_add_to_octave_index(demo test_demo_trial)
+  kiv_add_to_octave_index(installation kivsetup)
   function(kiv_write_octave_index file)
     get_property(index GLOBAL PROPERTY KIV_OCTAVE_INDEX)
     set(text "kivcontrol >> KivControl MEX gateways\n")
@@ -92,7 +98,7 @@ if(NOT WIN32)
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kiv_write_octave_index ${kiv_package}/INDEX)
 
-  kiv_add_to_octave_package(. ${kiv_package}/DESCRIPTION ${kiv_package}/INDEX)
+  kiv_add_to_octave_package(. ${kiv_package}/DESCRIPTION ${kiv_package}/INDEX ${kiv_package}/README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME COPYING
           COMPONENT octave-package EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION . RENAME NEWS

@@ -19,10 +19,13 @@ function trial = demo_trial (png_file)
     png_file = '';
   end
 
-  % Board: 6 channels (eye x, eye y and four analog inputs), no noise yet.
+  % Board: 6 channels asked for (eye x, eye y and four analog inputs), no
+  % noise yet. The count printed is the board's own: kivgetlevel gives two
+  % levels fewer than its channels, and reads no samples, so the board
+  % clock does not move.
   kivinit (0, 6);
   kivsetnoise (0);
-  report ('board open, %d channels', 6);
+  report ('board open, %d channels', numel (kivgetlevel ()) + 2);
 
   % Windows, one per column: centre x, centre y, half-width, half-height, code.
   windows = [0 0 2 2 10; 8 0 2 2 20]';
@@ -62,7 +65,11 @@ function trial = demo_trial (png_file)
   kivbit (0, 0);
   kivanalogout (0);
   result = kivclose ();
-  report ('trial %s; board closed (result %d)', choose (strcmp (this_trial.outcome, 'completed'), 'completed', 'aborted'), result);
+  if strcmp (this_trial.outcome, 'completed')
+    report ('trial completed; board closed (result %d)', result);
+  else
+    report ('trial aborted: %s; board closed (result %d)', this_trial.reason, result);
+  end
 
   if ~isempty (png_file)
     save_figure (png_file, eye_path, windows, trace);
@@ -74,14 +81,6 @@ end
 
 function report (template, varargin)
   fprintf (['  ' template '\n'], varargin{:});
-end
-
-function chosen = choose (condition, yes, no)
-  if condition
-    chosen = yes;
-  else
-    chosen = no;
-  end
 end
 
 function save_figure (png_file, eye_path, windows, trace)
@@ -119,7 +118,7 @@ function save_figure (png_file, eye_path, windows, trace)
   legend (channel_names, 'location', 'northeast');
   xlabel ('time (ms)');
   ylabel ('volts');
-  title ('Raw traces, channels 3 to 6 (first 400 ms of a block)');
+  title (sprintf ('Raw traces, channels 3 to %d (first 400 ms of a block)', size (trace, 2)));
   % Printing warns about optional converters (Ghostscript) it does not need here.
   previous = warning ('off', 'all');
   options = png_options ();

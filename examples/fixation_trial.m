@@ -16,6 +16,8 @@ function trial = fixation_trial (hold_ms, timeout_ms, report)
 %   TRIAL is a struct:
 %     outcome   'completed' (rewarded), 'broken' (fixation left while
 %               holding) or 'timeout'
+%     reason    why the trial was aborted, e.g. 'no saccade into the
+%               target within 2000 ms'; '' when it was completed
 %     time_ms   the time of the last check
 %     eye_path  2 x N, the positions read, one column per 10 ms
 %
@@ -32,6 +34,7 @@ function trial = fixation_trial (hold_ms, timeout_ms, report)
   eye_path = zeros (2, 0);
   phase = 'acquire';
   outcome = 'timeout';
+  reason = '';
   t = 0;
   for t = 10:10:timeout_ms
     eye_path(:, end + 1) = kivgetposition ();
@@ -48,6 +51,7 @@ function trial = fixation_trial (hold_ms, timeout_ms, report)
         if in_window ~= 1
           report ('t = %4d ms  fixation broken', t);
           outcome = 'broken';
+          reason = sprintf ('fixation broken at %d ms, before the %d ms hold', t, hold_ms);
           break;
         elseif time_in >= hold_ms
           report ('t = %4d ms  fixation held %d ms: target on', t, time_in);
@@ -63,5 +67,20 @@ function trial = fixation_trial (hold_ms, timeout_ms, report)
         end
     end
   end
-  trial = struct ('outcome', outcome, 'time_ms', t, 'eye_path', eye_path);
+  if strcmp (outcome, 'timeout')
+    reason = timeout_reason (phase, hold_ms, timeout_ms);
+  end
+  trial = struct ('outcome', outcome, 'reason', reason, 'time_ms', t, 'eye_path', eye_path);
+end
+
+function reason = timeout_reason (phase, hold_ms, timeout_ms)
+  % What the trial was still waiting for when its time ran out.
+  switch phase
+    case 'acquire'
+      reason = sprintf ('no fixation within %d ms', timeout_ms);
+    case 'hold'
+      reason = sprintf ('fixation not held %d ms within %d ms', hold_ms, timeout_ms);
+    otherwise
+      reason = sprintf ('no saccade into the target within %d ms', timeout_ms);
+  end
 end

@@ -82,8 +82,10 @@ bundle build-release-win64
 # private/<name>.mex, for each src/<name>.cpp or src/<name>/<name>.cpp, and
 # libKivControl.so), and the bundle's own README.md,
 # LICENSE and CHANGELOG.md, which the package has as COPYING and NEWS at
-# its top. Any other binary there has no build in the package: that stops
-# the release rather than leave it out unsaid.
+# its top; the package's own README.md, from its top, takes the bundle's
+# place, so that it is installed with the package. Any other binary there
+# has no build in the package: that stops the release rather than leave it
+# out unsaid.
 source "$root/build-release/release/release.env"
 package=kivcontrol-$KIV_VERSION
 package_stage=$root/build-release/release/octave-package-stage
@@ -92,6 +94,7 @@ cmake --install build-release --component octave-package --prefix "$package_stag
 inst=$package_stage/$package/inst
 cp -a "$root/build-release/release/stage/octave" "$inst"
 rm -f "$inst/"{README.md,LICENSE,CHANGELOG.md,libKivControl.so}
+cp "$package_stage/$package/README.md" "$inst/README.md"
 # The kivtrace proxy stands in front of a lab's real library: it ships in
 # the platform bundles, not in the package, which is for scripts on the
 # simulated board. kivtrace's reading of logs ships in both.

@@ -9,8 +9,9 @@
 #     tree; its binaries have no debug sections, and their debug
 #     information is in the build tree;
 #   - the export and import checks pass on the unpacked files;
-#   - the Octave bundle, added to a fresh octave-cli's path, passes kivcheck
-#     and test_demo_trial, and runs demo_trial, which writes its figure;
+#   - the Octave bundle, set up by its kivsetup ('save'), passes kivcheck
+#     and test_demo_trial in a fresh octave-cli, and runs demo_trial, which
+#     writes its figure;
 #   - the stand-in host loads the Linux MATLAB bundle's .mexa64 files, and
 #     under Wine the Windows bundle's .mexw64 files, with the simulated
 #     library of the bundle, and the gateway suite runs against them;
@@ -75,7 +76,7 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   local dir=$top/$name
   for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m fixation_trial.m test_demo_trial.m \
               "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt \
-              kivcheck.m private/kivcheck_read.m "private/kivtrace_read$suffix" private/kivtrace_log.m; do
+              kivcheck.m private/kivcheck_read.m kivsetup.m "private/kivtrace_read$suffix" private/kivtrace_log.m; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do
@@ -96,6 +97,8 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
     || { echo "Contents.m line 2 is not '% Version $version dd-Mmm-yyyy': $(sed -n 2p "$dir/Contents.m")"; problems=1; }
   grep -q "$name" "$dir/README.md" || { echo "README.md does not name the folder $name"; problems=1; }
   grep -q '^## Supported releases' "$dir/README.md" || { echo "README.md states no supported releases"; problems=1; }
+  # The README starts with kivsetup: it is in the text before the first section.
+  sed '/^## /q' "$dir/README.md" | grep -q 'kivsetup' || { echo "README.md does not start with kivsetup"; problems=1; }
   # The user has this folder, not the source tree: no text may send them to it.
   if grep -rnE --include='*.m' --include=README.md '@[A-Z_]+@|scripts/|build(-[a-z0-9]+)?/|examples/' "$dir"; then
     echo "the lines above speak of the source tree or hold a template's placeholder"
@@ -202,12 +205,16 @@ host_wine() {
 }
 check "$win64: gateway suite in the stand-in host under Wine" host_wine
 
-# The Octave bundle in a fresh octave-cli, from a folder of its own.
+# The Octave bundle set up as its README says (kivsetup ('save'), with a
+# home folder of its own for the saved path), then used in a fresh
+# octave-cli from a folder of its own.
 octave_bundle() {
-  mkdir "$work/octave-session"
-  (cd "$work/octave-session" && octave-cli --no-gui --norc --no-history --quiet --eval "
+  mkdir "$work/octave-session" "$work/octave-home"
+  (cd "$octave_dir" && HOME=$work/octave-home octave-cli --no-gui --norc --no-history --quiet \
+     --eval "kivsetup ('save')") || return 1
+  grep -qF "$octave_dir" "$work/octave-home/.octaverc" || { echo "kivsetup ('save') saved no path"; return 1; }
+  (cd "$work/octave-session" && HOME=$work/octave-home octave-cli --no-gui --no-site-file --no-history --quiet --eval "
     folder = '$octave_dir';
-    addpath (folder);
     assert (which ('kivinit'), fullfile (folder, 'kivinit.mex'));
     report = kivcheck ();
     assert (report.ok, strjoin (report.problems, ' | '));
@@ -222,7 +229,7 @@ octave_bundle() {
     assert (isempty (strfind (maps, '$root/')), 'a file of the source or build tree was loaded');
   ")
 }
-check "$linux_octave: kivcheck, test_demo_trial and demo_trial in octave-cli" octave_bundle
+check "$linux_octave: kivsetup, kivcheck, test_demo_trial and demo_trial in octave-cli" octave_bundle
 
 # The Octave package: pkg install into a temporary prefix, load, ver, pkg
 # test; then, in another fresh octave-cli, uninstall: the prefix's folders
@@ -244,6 +251,7 @@ octave_package() {
     assert (v.Version, '$version');
     printf ('ver: %s %s\n', v.Name, v.Version);
     assert (strncmp (which ('kivinit'), '$prefix/arch/', numel ('$prefix/arch/')), which ('kivinit'));
+    assert (isfile (fullfile (fileparts (which ('kivsetup')), 'README.md')), 'the package installs no README.md');
     out = evalc ('pkg test kivcontrol');
     printf ('%s', out);
     passed = str2double (regexp (out, 'PASS\s+(\d+)', 'tokens', 'once'));

@@ -19,10 +19,11 @@ command -v valgrind >/dev/null || { echo "memcheck: valgrind is not installed (s
 
 mkdir -p build/valgrind
 log=build/valgrind/memcheck.log
-# kivcheck's tests run MATLAB code only (it reads files and loads nothing),
-# so memcheck has nothing of ours to see there; under valgrind they would
-# take an hour.
-tests=$(cd tests/octave && ls test_*.m | grep -v '^test_kivcheck' | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
+# kivcheck's and kivsetup's tests run MATLAB code only (kivcheck reads
+# files and loads nothing; kivsetup sets the path and runs kivcheck), so
+# memcheck has nothing of ours to see there; under valgrind they would take
+# an hour.
+tests=$(cd tests/octave && ls test_*.m | grep -vE '^test_(kivcheck|kivsetup)' | sed -e 's/\.m$//' -e "s/.*/'&'/" | paste -sd, -)
 echo "memcheck: running ${tests//\'/} under valgrind (a minute or two)"
 set +e
 progress "memcheck: still running" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \

@@ -27,6 +27,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kSampleRate = 1000;   // samples per second on every channel
 constexpr int64_t kBlock = 1024;        // samples per channel in one get_Rawtrace
 constexpr int64_t kPositionStep = 10;   // samples (ms) one get_Eye or get_Cursor_Pos moves on
+constexpr int64_t kClockEnd = KIVSIM_CLOCK_END;
+static_assert(kClockEnd == INT64_MAX - kBlock, "a block read at the clock's end has sample times that fit");
 constexpr int32_t kMinChannels = 2;
 constexpr int32_t kMaxChannels = 64;
 constexpr double kNoiseSd = 0.05;       // volts, standard deviation of the added noise
@@ -228,6 +230,13 @@ double signal(int64_t k, int64_t t)
 
 // --- Helpers -------------------------------------------------------------
 
+// Moves the clock on by `ms` >= 0 samples; it stops at its end instead of
+// passing it.
+void move_clock(int64_t ms)
+{
+    g.clock = ms > kClockEnd - g.clock ? kClockEnd : g.clock + ms;
+}
+
 // Float from double without undefined behaviour past the float range.
 float to_float(double v)
 {
@@ -380,7 +389,7 @@ int get_Rawtrace(double *area)
     const int32_t channels = nChans;
     const int64_t count = channels > 0 ? kBlock * channels : 0;
     const int64_t start = g.clock;
-    g.clock += kBlock;
+    move_clock(kBlock);
     if (count == 0 || pattern(area, count) || !area)
         return 0;
     for (int64_t s = 0; s < kBlock; ++s) {  // channels 1 and 2: the raw gaze
@@ -492,7 +501,7 @@ int Use_Mouse(int64_t mode, double *area)
 int get_Cursor_Pos(double *area)
 {
     kivsim::note(kivrender::get_Cursor_Pos, area);
-    g.clock += kPositionStep;
+    move_clock(kPositionStep);
     double x, y;
     cursor(x, y);
     write_pair(area, x, y);
@@ -502,7 +511,7 @@ int get_Cursor_Pos(double *area)
 int get_Eye(double *area)
 {
     kivsim::note(kivrender::get_Eye, area);
-    g.clock += kPositionStep;
+    move_clock(kPositionStep);
     double x, y;
     eye(x, y);
     write_pair(area, x, y);
@@ -646,8 +655,8 @@ int64_t KivSim_Clock(void) { return g.clock; }
 
 int KivSim_Advance(int64_t ms)
 {
-    if (ms < 0 || ms > INT64_MAX - g.clock)
+    if (ms < 0 || ms > kClockEnd - g.clock)
         return -1;
-    g.clock += ms;
+    move_clock(ms);
     return 0;
 }

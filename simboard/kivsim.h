@@ -70,8 +70,12 @@ KIVCONTROL_API int KivSim_SetCursorPath(size_t count, const double *t, const dou
 KIVCONTROL_API void KivSim_SetCursorDefault(void);
 
 /* The board clock in ms (samples at 1000 Hz), and moving it on by `ms` as
- * if time passed between calls. Advance returns 0, or -1 (clock unchanged)
- * for a negative `ms` or one that would take the clock past INT64_MAX. */
+ * if time passed between calls. The clock ends at KIVSIM_CLOCK_END, the
+ * last time from which a block of 1024 samples still has times that fit
+ * in 64 bits: a read there leaves it where it is. Advance returns 0, or -1
+ * (clock unchanged) for a negative `ms` or one that would take the clock
+ * past its end. */
+#define KIVSIM_CLOCK_END (INT64_MAX - 1024)
 KIVCONTROL_API int64_t KivSim_Clock(void);
 KIVCONTROL_API int KivSim_Advance(int64_t ms);
 

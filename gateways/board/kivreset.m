@@ -1,4 +1,4 @@
-%KIVRESET Reset the run status.
+%KIVRESET Pass one value to the control library's Reset_Status.
 %
 %   kivreset(value)
 %

@@ -1,4 +1,4 @@
-%KIVOFFSET Shift the position offsets.
+%KIVOFFSET Pass a shift to the control library's ShiftOffset; return its record.
 %
 %   record = kivoffset(dx, dy)
 %

@@ -1,4 +1,4 @@
-%KIVUSEMOUSE Switch mouse mode on or off.
+%KIVUSEMOUSE Pass a mode to the control library's Use_Mouse; return its pair.
 %
 %   result = kivusemouse(mode)
 %

@@ -1,4 +1,4 @@
-%KIVZERO Zero the position offsets.
+%KIVZERO Call the control library's SetZero; return its record.
 %
 %   record = kivzero
 %

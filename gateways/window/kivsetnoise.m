@@ -1,4 +1,4 @@
-%KIVSETNOISE Switch the noise on or off.
+%KIVSETNOISE Pass a switch, zero or not, to the control library's set_Noise.
 %
 %   kivsetnoise(on)
 %

@@ -101,16 +101,19 @@
 %! end
 
 %!test
-%! % Contents, beside the MEX files, lists all nineteen kivsim, kivtrace and kivcheck with
-%! % their first lines; help on the folder shows it.
+%! % Contents, beside the MEX files, lists all nineteen, the tools and the
+%! % demo, and every name it lists with its help's first line; help on the
+%! % folder shows it.
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
 %! assert (fileparts (which ("kivcheck")), folder);
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");
-%! functions = [names, {"kivsim", "kivtrace", "kivcheck"}];
-%! assert (sort (cellfun (@(t) t{1}, listed, "UniformOutput", false)), sort (functions));
+%! functions = cellfun (@(t) t{1}, listed, "UniformOutput", false);
+%! assert (numel (unique (functions)), numel (functions));
+%! required = [names, {"kivsim", "kivtrace", "kivsetup", "kivcheck", "demo_trial", "fixation_trial", "test_demo_trial"}];
+%! assert (setdiff (required, functions), cell (1, 0));
 %! for k = 1:numel (functions)
 %!   summary = regexprep (help_h1 (functions{k}), '^\S+ ', "");
 %!   entry = ['\n +' functions{k} ' +- ' regexptranslate("escape", summary) '\n'];

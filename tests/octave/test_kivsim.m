@@ -136,6 +136,33 @@
 %! assert (size (kivgettrace ()), [1024 0]);
 
 %!test
+%! % The clock ends at 2^63 - 1025 ms, reached by advances of 2^53 ms at
+%! % most: an advance past it is refused, and reads there leave it at its
+%! % end instead of wrapping round to a negative time.
+%! kivsim ("reset");
+%! kivinit (0, 4);
+%! kivsim ("gaze", 1, 2);
+%! kivsim ("cursor", 3, 4);
+%! for k = 1:1023
+%!   kivsim ("advance", 2^53);
+%! end
+%! kivsim ("advance", 2^53 - 1025);
+%! err = kiv_error (@() kivsim ("advance", 1));
+%! assert (err.identifier, "kiv:kivsim:outOfRange");
+%! at_end = kivsim ("time");
+%! assert (at_end, 2^63 - 1025);
+%! for k = 1:3
+%!   assert (kivgetposition (), [1; 2]);
+%!   assert (kivgetcursorpos (), [3; 4]);
+%!   trace = kivgettrace ();
+%!   assert (trace([1 end], 1:2), [1 2; 1 2]);
+%!   assert (kivsim ("time"), at_end);
+%! end
+%! kivinit (0, 4);
+%! assert (kivsim ("time"), 0);
+%! kivsim ("reset");
+
+%!test
 %! % Wrong calls: each refused with its identifier, the board untouched.
 %! cases = {{}, "noCommand";
 %!          {1}, "noCommand";

@@ -1,7 +1,9 @@
 // kivsim, the MATLAB function that drives the simulated board, loaded by
 // the stand-in host beside the gateways: what each command does is seen
 // through the gateways, and every wrong call is refused before it acts.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -233,6 +235,46 @@ TEST_F(Kivsim, ClockJournalOutputsAndReset)
     EXPECT_EQ(position(), (std::vector<double>{0, 0}));
     auto unforced = call("kivword", 1, {1});
     EXPECT_EQ(unforced->values(), std::vector<double>{0});
+}
+
+TEST_F(Kivsim, TheClockStopsAtItsEndInsteadOfOverflowing)
+{
+    // kivsim('advance') moves the clock by 2^53 ms at most: enough calls of it
+    // reach any time up to the clock's end.
+    const auto advance_to = [this](int64_t t) {
+        while (KivSim_Clock() < t) {
+            const int64_t step = std::min<int64_t>(t - KivSim_Clock(), int64_t{1} << 53);
+            run(args(S("advance"), D(static_cast<double>(step))));
+        }
+    };
+    auto init = call("kivinit", 0, {0, 4});
+    run(args(S("gaze"), D(1), D(2)));
+    advance_to(KIVSIM_CLOCK_END);
+    ASSERT_EQ(KivSim_Clock(), KIVSIM_CLOCK_END);
+    auto past = kivsim(0, args(S("advance"), D(1)));
+    EXPECT_EQ(past->identifier(), "kiv:kivsim:outOfRange");
+
+    // Every read that moves the clock leaves it at its end; a block read
+    // there has every sample.
+    EXPECT_EQ(position(), (std::vector<double>{1, 2}));
+    auto cursor = call("kivgetcursorpos", 1, {});
+    auto trace = call("kivgettrace", 1, {});
+    const std::vector<double> samples = trace->values();
+    ASSERT_EQ(samples.size(), 4096u);
+    EXPECT_EQ(samples[1023], 1);
+    EXPECT_EQ(samples[2047], 2);
+    EXPECT_EQ(KivSim_Clock(), KIVSIM_CLOCK_END);
+    EXPECT_EQ(clock(), static_cast<double>(KIVSIM_CLOCK_END));
+
+    // Short of the end, a read stops there, not past it.
+    init = call("kivinit", 0, {0, 4});
+    advance_to(KIVSIM_CLOCK_END - 5);
+    EXPECT_EQ(position(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(KivSim_Clock(), KIVSIM_CLOCK_END);
+    init = call("kivinit", 0, {0, 4});
+    advance_to(KIVSIM_CLOCK_END - 1000);
+    trace = call("kivgettrace", 1, {});
+    EXPECT_EQ(KivSim_Clock(), KIVSIM_CLOCK_END);
 }
 
 TEST_F(Kivsim, EveryWrongCallIsRefusedWithItsIdentifierBeforeItActs)

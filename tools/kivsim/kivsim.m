@@ -42,7 +42,8 @@
 %   to 0; nothing else moves it but KIVSIM('advance'). A gaze path is read
 %   against that clock, so a script polling every 10 ms sees the path at
 %   10, 20, 30 ... ms. Scripts last until 'default' or 'reset'; kivinit
-%   keeps them.
+%   keeps them. The clock ends at 2^63 - 1025 ms: reads there leave it at
+%   its end, and an advance past it is refused (kiv:kivsim:outOfRange).
 %
 %   Example:
 %     kivsim('reset');
