@@ -22,6 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+export KIV_WERROR=${KIV_WERROR:-ON}
 
 bash scripts/release.sh
 # shellcheck source=/dev/null
@@ -33,7 +34,7 @@ echo
 echo "== Building the stand-in host and the gateway suite (build/, build-win64/)"
 bash scripts/build.sh >/dev/null
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKIV_BUILD_TESTS=ON >/dev/null
+  -DKIV_BUILD_TESTS=ON -DKIV_WERROR="$KIV_WERROR" >/dev/null
 cmake --build build-win64 --parallel "$jobs" >/dev/null
 
 # shellcheck source=../tests/gateway_imports.sh

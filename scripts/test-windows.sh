@@ -10,15 +10,11 @@
 # non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KIV_WERROR=${KIV_WERROR:-ON}
 build=$PWD/build-win64
 
-# A folder configured without the toolchain file keeps its host compiler.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_TOOLCHAIN_FILE:' "$build/CMakeCache.txt"; then
-  echo "$build was configured without cmake/mingw-w64.cmake; remove it and run again" >&2
-  exit 1
-fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKIV_BUILD_TESTS=ON >/dev/null
+  -DKIV_BUILD_TESTS=ON -DKIV_WERROR="$KIV_WERROR" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # shellcheck source=SCRIPTDIR/results.sh
