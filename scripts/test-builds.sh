@@ -10,7 +10,7 @@
 # Each build's output is in build-matrix/<name>.log. Exits non-zero when
 # anything fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 export KIV_WERROR=${KIV_WERROR:-ON}
 matrix=build-matrix
 mkdir -p "$matrix"
@@ -31,9 +31,10 @@ jobs=$(( ($(nproc) + at_once - 1) / at_once ))
 # One build: configure and build, its output in its log; the result as
 # the log's last line, for the summary.
 build_one() {  # name, environment, options
-  local name=$1 folder=$matrix/$1 log=$matrix/$1.log start=$SECONDS
-  # shellcheck disable=SC2086  # the environment and options are words
-  if env $2 cmake -S . -B "$folder" $3 -DKIV_WERROR="$KIV_WERROR" >"$log" 2>&1 &&
+  local name=$1 folder=$matrix/$1 log=$matrix/$1.log start=$SECONDS environment options
+  read -ra environment <<<"$2"
+  read -ra options <<<"$3"
+  if env "${environment[@]}" cmake -S . -B "$folder" "${options[@]}" -DKIV_WERROR="$KIV_WERROR" >"$log" 2>&1 &&
      cmake --build "$folder" --parallel "$jobs" >>"$log" 2>&1; then
     echo "passed  $name ($((SECONDS - start)) s)" | tee -a "$log"
   else
@@ -47,7 +48,7 @@ run_matrix() (
   running=0
   for entry in "${builds[@]}"; do
     IFS='|' read -r name environment options <<<"$entry"
-    if [ $running -ge $at_once ]; then
+    if ((running >= at_once)); then
       wait -n
       running=$((running - 1))
     fi

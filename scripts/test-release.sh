@@ -277,8 +277,8 @@ reproduced() {
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard |
     tar -cf - --null --ignore-failed-read -T - 2>/dev/null | tar -xf - -C "$copy"
-  (cd "$copy" && umask 077 && export SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) &&
-     bash scripts/release.sh) >"$work/second-release.log" 2>&1 || code=$?
+  (cd "$copy" && umask 077 && SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) &&
+     export SOURCE_DATE_EPOCH && bash scripts/release.sh) >"$work/second-release.log" 2>&1 || code=$?
   [ $code -eq 0 ] || { tail -n 30 "$work/second-release.log"; return 1; }
   diff -r dist "$copy/dist" || return 1
   echo "dist/ and $copy/dist are the same:"
