@@ -22,9 +22,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 jobs=$(nproc)
+# The commit's time; in a tree that is no git clone, midnight (UTC) of the
+# release date, KIV_RELEASE_DATE of CMakeLists.txt.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) \
-    || { echo "release: not a git clone; set SOURCE_DATE_EPOCH to the release's time" >&2; exit 1; }
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+  if [ -z "$SOURCE_DATE_EPOCH" ]; then
+    release_date=$(sed -n 's/^set(KIV_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+    SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s)
+  fi
 fi
 export SOURCE_DATE_EPOCH
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF -DKIV_REPRODUCIBLE=ON

@@ -269,16 +269,18 @@ octave_package() {
 check "kivcontrol-$version.tar.gz: pkg install, load, ver, pkg test, uninstall" octave_package
 
 # The release made again, a while later, from a copy of this tree at
-# another path (the files git tracks or would, as they stand, so that
-# work not yet committed is built alike), with another umask and the same
-# commit time: dist/ must be the same, byte for byte.
+# another path (as it stands, so that work not yet committed is built
+# alike; without .git and the build folders), with another umask and the
+# same commit time: dist/ must be the same, byte for byte.
 reproduced() {
-  local copy=$work/second-tree/kivcontrol-source code=0
+  local copy=$work/second-tree/kivcontrol-source code=0 epoch
   mkdir -p "$copy"
-  git ls-files -z --cached --others --exclude-standard |
-    tar -cf - --null --ignore-failed-read -T - 2>/dev/null | tar -xf - -C "$copy"
-  (cd "$copy" && umask 077 && SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) &&
-     export SOURCE_DATE_EPOCH && bash scripts/release.sh) >"$work/second-release.log" 2>&1 || code=$?
+  tar -cf - --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./dist . | tar -xf - -C "$copy"
+  # The copy is no clone: it takes the commit's time from here (outside a
+  # clone, both take the release date).
+  epoch=$(git log -1 --format=%ct 2>/dev/null || true)
+  (cd "$copy" && umask 077 && { [ -z "$epoch" ] || export SOURCE_DATE_EPOCH=$epoch; } && bash scripts/release.sh) \
+    >"$work/second-release.log" 2>&1 || code=$?
   [ $code -eq 0 ] || { tail -n 30 "$work/second-release.log"; return 1; }
   diff -r dist "$copy/dist" || return 1
   echo "dist/ and $copy/dist are the same:"
