@@ -12,7 +12,6 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "conversions.h"
 #include "mx_internal.h"
 
 namespace host {
@@ -125,11 +124,26 @@ T saturate(double value)
     return static_cast<T>(rounded);
 }
 
+// MATLAB's single(): the nearest float, and an infinity of the value's
+// sign where it rounds past the largest float. A cast is undefined there,
+// so such a value is cast at a quarter of its size (exact, in range) and
+// multiplied back in float arithmetic, which rounds to infinity past the
+// top. The host has a rule of its own, not the gateways' conversion: a
+// fault shared by both would hide in the tests.
+float to_float(double value)
+{
+    if (!(std::fabs(value) > std::numeric_limits<float>::max()))  // NaN too: it stays NaN
+        return static_cast<float>(value);
+    if (std::fabs(value) >= 0x1p129)
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value / 4) * 4.0f;
+}
+
 void store(Class type, void *data, std::size_t index, double value)
 {
     switch (type) {
     case Class::Double: static_cast<double *>(data)[index] = value; break;
-    case Class::Single: static_cast<float *>(data)[index] = kiv::to_single(value); break;  // defined for every double
+    case Class::Single: static_cast<float *>(data)[index] = to_float(value); break;
     case Class::Int32: static_cast<std::int32_t *>(data)[index] = saturate<std::int32_t>(value); break;
     case Class::Char: static_cast<std::uint16_t *>(data)[index] = saturate<std::uint16_t>(value); break;
     case Class::Logical: static_cast<bool *>(data)[index] = value != 0.0; break;

@@ -11,19 +11,38 @@
 # folder of the bundle's name. The binaries in the bundles have their debug
 # information split off into <build>/release/debug/<bundle>/, linked back by
 # .gnu_debuglink.
+#
+# The same commit gives the same dist/, byte for byte, in any clone at any
+# time: the time is the commit's (SOURCE_DATE_EPOCH, unless set), the
+# builds are KIV_REPRODUCIBLE (no folder names, no PE link times), and each
+# archive holds its members in name order with that time, owner 0 and
+# modes rw-r--r-- or rwxr-xr-x. KIV_WERROR=ON makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 jobs=$(nproc)
+# The commit's time; in a tree that is no git clone, midnight (UTC) of the
+# release date, KIV_RELEASE_DATE of CMakeLists.txt.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || true)
+  if [ -z "$SOURCE_DATE_EPOCH" ]; then
+    release_date=$(sed -n 's/^set(KIV_RELEASE_DATE \([0-9-]*\))$/\1/p' CMakeLists.txt)
+    SOURCE_DATE_EPOCH=$(date -u -d "$release_date" +%s)
+  fi
+fi
+export SOURCE_DATE_EPOCH
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF -DKIV_REPRODUCIBLE=ON
+         ${KIV_WERROR:+-DKIV_WERROR=$KIV_WERROR})
 
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
 echo "== Building the Linux deliverables (build-release/)"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release --parallel "$jobs" >/dev/null
+cmake -S . -B build-release "${options[@]}" >/dev/null
+progress "release: still building build-release/" cmake --build build-release --parallel "$jobs" >/dev/null
 echo "== Building the Windows deliverables (build-release-win64/)"
-cmake -S . -B build-release-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-release-win64 --parallel "$jobs" >/dev/null
+cmake -S . -B build-release-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${options[@]}" >/dev/null
+progress "release: still building build-release-win64/" cmake --build build-release-win64 --parallel "$jobs" >/dev/null
 
 dist=$root/dist
 rm -rf "$dist"
@@ -49,6 +68,22 @@ strip_binaries() {  # folder debug_dir objcopy
   done < <(find "$folder" -type f -print0)
 }
 
+# Archives folder (a folder of the current one) as archive, .zip or
+# .tar.gz, the same from the same files wherever and whenever it runs.
+# The folder is a staged copy: its times and modes are set here.
+archive() {  # folder archive
+  local folder=$1 archive=$2
+  chmod -R u=rwX,go=rX "$folder"
+  find "$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  case $archive in
+    # -X: no owners and no times but the DOS time, which TZ=UTC makes the same everywhere.
+    *.zip) find "$folder" -print | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$archive" ;;
+    *.tar.gz) tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+                -cf - "$folder" | gzip -9 -n >"$archive" ;;
+    *) echo "unknown archive format of $archive" >&2; exit 1 ;;
+  esac
+}
+
 # Installs a build tree and archives each of its flavour folders.
 bundle() {  # build folder
   local build=$root/$1 release stage flavour name format folder
@@ -65,11 +100,7 @@ bundle() {  # build folder
     cp -a "$stage/$flavour" "$folder"
     strip_binaries "$folder" "$release/debug/$name" "$KIV_OBJCOPY"
     echo "== $name.$format"
-    case $format in
-      zip) (cd "$release/bundles" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name") ;;
-      tar.gz) (cd "$release/bundles" && cmake -E tar czf "$dist/$name.tar.gz" "$name") ;;
-      *) echo "unknown archive format $format for $name" >&2; exit 1 ;;
-    esac
+    (cd "$release/bundles" && archive "$name" "$dist/$name.$format")
   done < "$release/bundles.txt"
 }
 
@@ -113,7 +144,7 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$inst" -type f -print0)
 echo "== $package.tar.gz (Octave package)"
-(cd "$package_stage" && cmake -E tar czf "$dist/$package.tar.gz" "$package")
+(cd "$package_stage" && archive "$package" "$dist/$package.tar.gz")
 
 (cd "$dist" && sha256sum -- *.zip *.tar.gz > SHA256SUMS)
 echo "== dist/"

@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make binutils libgtest-dev   # build and unit tests
+  zip                                    # the release's Windows bundle
   octave liboctave-dev                   # the Octave host and its MEX header
   gnuplot-nox fonts-freefont-otf         # figures from octave-cli
   mingw-w64 wine64 googletest            # the Windows build, its tests under Wine, GoogleTest's source

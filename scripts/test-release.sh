@@ -17,12 +17,17 @@
 #     library of the bundle, and the gateway suite runs against them;
 #   - the Octave package installs with pkg install into a temporary prefix,
 #     loads (ver lists it with its version), passes pkg test, and
-#     uninstall leaves nothing behind.
+#     uninstall leaves nothing behind;
+#   - the release made again from a copy of the tree at another path, later
+#     and with another umask, is the same dist/, byte for byte.
 # Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+export KIV_WERROR=${KIV_WERROR:-ON}
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
 
 bash scripts/release.sh
 # shellcheck source=/dev/null
@@ -32,10 +37,10 @@ version=$KIV_VERSION
 # The stand-in host and the gateway suite, built for each platform.
 echo
 echo "== Building the stand-in host and the gateway suite (build/, build-win64/)"
-bash scripts/build.sh >/dev/null
+progress "test-release: still building build/" bash scripts/build.sh >/dev/null
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKIV_BUILD_TESTS=ON >/dev/null
-cmake --build build-win64 --parallel "$jobs" >/dev/null
+  -DKIV_BUILD_TESTS=ON -DKIV_WERROR="$KIV_WERROR" >/dev/null
+progress "test-release: still building build-win64/" cmake --build build-win64 --parallel "$jobs" >/dev/null
 
 # shellcheck source=../tests/gateway_imports.sh
 source tests/gateway_imports.sh
@@ -49,7 +54,7 @@ check() {  # what, command...
   shift
   echo
   echo "== $what"
-  "$@" || code=$?
+  progress "test-release: still checking ($what)" "$@" || code=$?
   record "$what" $code
 }
 
@@ -270,6 +275,26 @@ octave_package() {
     || { echo "a package list still names kivcontrol"; return 1; }
 }
 check "kivcontrol-$version.tar.gz: pkg install, load, ver, pkg test, uninstall" octave_package
+
+# The release made again, a while later, from a copy of this tree at
+# another path (as it stands, so that work not yet committed is built
+# alike; without .git and the build folders), with another umask and the
+# same commit time: dist/ must be the same, byte for byte.
+reproduced() {
+  local copy=$work/second-tree/kivcontrol-source code=0 epoch
+  mkdir -p "$copy"
+  tar -cf - --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./dist . | tar -xf - -C "$copy"
+  # The copy is no clone: it takes the commit's time from here (outside a
+  # clone, both take the release date).
+  epoch=$(git log -1 --format=%ct 2>/dev/null || true)
+  (cd "$copy" && umask 077 && { [ -z "$epoch" ] || export SOURCE_DATE_EPOCH=$epoch; } && bash scripts/release.sh) \
+    >"$work/second-release.log" 2>&1 || code=$?
+  [ $code -eq 0 ] || { tail -n 30 "$work/second-release.log"; return 1; }
+  diff -r dist "$copy/dist" || return 1
+  echo "dist/ and $copy/dist are the same:"
+  sed 's/^/  /' dist/SHA256SUMS
+}
+check "the release made again elsewhere is the same, byte for byte" reproduced
 
 print_results "Release results"
 exit $status

@@ -19,9 +19,12 @@ fail() {
 }
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZ=ON -DKIV_BUILD_OCTAVE=OFF >/dev/null || fail "configure"
+  -DKIV_SANITIZE=address,undefined -DKIV_BUILD_FUZZ=ON -DKIV_BUILD_OCTAVE=OFF -DKIV_WERROR=ON >/dev/null || fail "configure"
 cmake --build "$build" --parallel "$(nproc)" || fail "build"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || fail "unit tests under the sanitizers"
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
+progress "sanitizers: CTest still running" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
+  || fail "unit tests under the sanitizers"
 
 # Fuzz from a copy, so that the run never writes into the committed corpus.
 work=$build/fuzz-run
@@ -29,8 +32,6 @@ rm -rf "$work"
 mkdir -p "$work/corpus" "$work/findings"
 cp fuzz/corpus/* "$work/corpus/"
 echo "sanitizers: fuzzing for ${seconds} s"
-# shellcheck source=SCRIPTDIR/progress.sh
-source scripts/progress.sh
 progress "sanitizers: still fuzzing (of ${seconds} s)" \
   "$build/fuzz/kiv_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
   -artifact_prefix="$work/findings/" "$work/corpus" >"$work/fuzz.log" 2>&1

@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+export KIV_WERROR=${KIV_WERROR:-ON}
 # shellcheck source=SCRIPTDIR/progress.sh
 source scripts/progress.sh
 progress "memcheck: still building into build/" bash scripts/build.sh >/dev/null

@@ -10,26 +10,24 @@
 # non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export KIV_WERROR=${KIV_WERROR:-ON}
 build=$PWD/build-win64
 
-# A folder configured without the toolchain file keeps its host compiler.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_TOOLCHAIN_FILE:' "$build/CMakeCache.txt"; then
-  echo "$build was configured without cmake/mingw-w64.cmake; remove it and run again" >&2
-  exit 1
-fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKIV_BUILD_TESTS=ON >/dev/null
+  -DKIV_BUILD_TESTS=ON -DKIV_WERROR="$KIV_WERROR" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # shellcheck source=SCRIPTDIR/results.sh
 source scripts/results.sh
+# shellcheck source=SCRIPTDIR/progress.sh
+source scripts/progress.sh
 
 echo
 echo "== kivcheck on the Windows folder, read from Linux in octave-cli"
 # kivcheck is MATLAB code; no Octave runs under Wine here, so it reads the
 # .mexw64 files and the DLL fixtures (cross-built by the test) from Linux.
 code=0
-octave-cli --no-gui --norc --no-history --quiet --eval \
+progress "test-windows: kivcheck still reading the PE files" octave-cli --no-gui --norc --no-history --quiet --eval \
   "addpath('$build/matlab'); addpath('$PWD/tests/octave'); addpath('$PWD/tests/windows'); exit(kiv_run_tests('test_kivcheck_pe'))" || code=$?
 record "kivcheck on PE files (tests/windows/test_kivcheck_pe.m)" $code
 
@@ -46,8 +44,6 @@ unset DISPLAY WAYLAND_DISPLAY
 
 echo
 echo "== Preparing the Wine prefix $WINEPREFIX"
-# shellcheck source=SCRIPTDIR/progress.sh
-source scripts/progress.sh
 if ! progress "test-windows: still preparing the Wine prefix" "$wine" wineboot -i >"$build/wineboot.log" 2>&1; then
   cat "$build/wineboot.log" >&2
   echo "wineboot failed" >&2
@@ -59,7 +55,8 @@ fi
 echo
 echo "== Export and import tables, and the tests under Wine (ctest -L windows)"
 code=0
-ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || code=$?
+progress "test-windows: still running the tests under Wine" \
+  ctest --test-dir "$build" --output-on-failure --parallel 4 -L windows || code=$?
 record "export and import tables, and the tests under Wine (ctest -L windows)" $code
 
 host_path=$(windows_path "$build/host")
@@ -88,7 +85,7 @@ run_trace() {  # what, environment and program...
   shift
   echo
   echo "== $what under Wine"
-  env "$@" || code=$?
+  progress "test-windows: still running $what under Wine" env "$@" || code=$?
   record "$what under Wine" $code
 }
 run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/suite.log")" \

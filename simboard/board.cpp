@@ -307,14 +307,30 @@ bool inside(const Window &w, double x, double y)
 
 }  // namespace
 
-void kivsim::board_power_on()
+// --- Power-on and the library's variables, for kivsim and tests --------------
+
+// The board at power-on: closed, nChans 0, Status zeros, Usemouse 0,
+// windows, offsets, outputs and clock cleared, generator reseeded; and
+// the journal with it (journal.cpp calls nothing of the board's).
+void KivSim_Reset(void)
 {
     g = Board();
     nChans = 0;
     for (double &s : Status)
         s = 0;
     Usemouse = 0;
+    kivsim::journal_power_on();
 }
+
+void KivSim_SetChannels(int32_t channels) { nChans = channels; }
+
+void KivSim_SetStatus(int index, double value)
+{
+    if (index >= 0 && index < 7)
+        Status[index] = value;
+}
+
+void KivSim_SetUsemouse(unsigned char value) { Usemouse = value; }
 
 // --- The eighteen operations ---------------------------------------------
 

@@ -145,16 +145,15 @@ bool kivsim::fill_pattern(double &base)
     return overrides.patternOn;
 }
 
-// --- The test interface ------------------------------------------------------
-
-void KivSim_Reset(void)
+void kivsim::journal_power_on()
 {
-    kivsim::board_power_on();
     KivSim_ClearJournal();
     journal.calls = 0;
     overrides = Overrides();
     lastWindowCount = 0;
 }
+
+// --- The test interface ------------------------------------------------------
 
 size_t KivSim_JournalSize(void) { return journal.size; }
 
@@ -172,16 +171,6 @@ void KivSim_ClearJournal(void)
     journal.oldest = 0;
     journal.size = 0;
 }
-
-void KivSim_SetChannels(int32_t channels) { nChans = channels; }
-
-void KivSim_SetStatus(int index, double value)
-{
-    if (index >= 0 && index < 7)
-        Status[index] = value;
-}
-
-void KivSim_SetUsemouse(unsigned char value) { Usemouse = value; }
 
 void KivSim_SetNextResult(int32_t result)
 {

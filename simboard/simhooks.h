@@ -1,6 +1,7 @@
-// How the simulation (board.cpp) and the test interface (journal.cpp) reach
-// each other: the board writes every call into the journal and asks it for
-// pending overrides; the test interface resets the board. Internal to the
+// How the simulation (board.cpp) reaches the journal and the rest of the
+// test interface (journal.cpp): it writes every call into the journal,
+// asks it for pending overrides, and resets it with the board. The calls
+// go one way: journal.cpp calls nothing of board.cpp's. Internal to the
 // library, not installed.
 #ifndef KIVSIM_HOOKS_H
 #define KIVSIM_HOOKS_H
@@ -46,9 +47,9 @@ NoiseOverride take_next_noise(double pair[2]);
 // The fill pattern: true and its base while it is on.
 bool fill_pattern(double &base);
 
-// The board at power-on: closed, nChans 0, Status zeros, Usemouse 0,
-// windows, offsets, outputs and clock cleared, generator reseeded.
-void board_power_on();
+// The journal and the test interface at power-on (KivSim_Reset): no
+// entries, no calls counted, no overrides, no windows kept.
+void journal_power_on();
 
 }  // namespace kivsim
 

@@ -59,8 +59,9 @@ for name in "${!gateway_imports[@]}"; do
   check "$matlab_dir/$name$suffix" "$name" matlab
   [ -n "$octave_dir" ] && check "$octave_dir/$name.mex" "$name" octave
 done
-# kivsim is no gateway: it exports mexFunction alone, but needs no
-# KivControl and imports nothing from it; it binds KivSim_* by name at run time.
+# kivsim is no gateway: it exports mexFunction alone and is bound at load
+# like them, but needs no KivControl and imports nothing from it; it binds
+# KivSim_* by name at run time.
 check_kivsim() {  # file flavour
   local file=$1 flavour=$2 problems=0
   [ -f "$file" ] || { fail "$file" "missing"; return; }
@@ -69,6 +70,7 @@ check_kivsim() {  # file flavour
   [ "$exported" = "mexFunction " ] || { fail "$file" "exports '$exported'"; problems=1; }
   needed=$(readelf -d "$file" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u | tr '\n' ' ')
   [[ "$needed" != *KivControl* ]] || { fail "$file" "needs KivControl at load time (needs: $needed)"; problems=1; }
+  bound_at_load "$file" || { fail "$file" "not linked for immediate binding (-z now)"; problems=1; }
   if [ "$flavour" = matlab ]; then
     [[ " $needed" == *" libmx.so "* && " $needed" == *" libmex.so "* ]] \
       || { fail "$file" "does not need libmx.so and libmex.so (needs: $needed)"; problems=1; }

@@ -62,6 +62,12 @@ TEST(HostArrays, ScalarReadGivesFirstElementOfEveryClass)
         {host::Class::Double, {2.5, 7}, 2.5, true},
         {host::Class::Double, {-0.0}, -0.0, true},
         {host::Class::Single, {0.1, 7}, static_cast<double>(0.1f), false},
+        // single() past the largest float: below half a step beyond it, the
+        // largest; from there on, an infinity of the same sign.
+        {host::Class::Single, {0x1.fffffefffffffp127}, 0x1.fffffep127, false},
+        {host::Class::Single, {-0x1.ffffffp127}, -INFINITY, false},
+        {host::Class::Single, {0x1.8p128}, INFINITY, false},
+        {host::Class::Single, {-1e300}, -INFINITY, false},
         {host::Class::Int32, {2.5, 7}, 3, false},            // rounds as MATLAB's int32()
         {host::Class::Int32, {-3e10}, -2147483648.0, false},  // saturates
         {host::Class::Int32, {NAN}, 0, false},

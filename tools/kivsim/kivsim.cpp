@@ -53,6 +53,9 @@ struct Call {
 #endif
 
 // Records the refusal kiv:kivsim:<reason>; returns false for `return refuse(...)`.
+// A reader that hands back a value refuses and then returns false itself:
+// the compiler does not inline a variadic function, so only that shows it
+// that the value is set on every path that returns true.
 bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF(3, 4);
 bool refuse(Call &call, const char *reason, const char *format, ...)
 {
@@ -88,14 +91,24 @@ bool is_word(const mxArray *array, char (&word)[kWordSize])
     return mxGetString_700(array, word, static_cast<int>(kWordSize)) == 0;
 }
 
+// A real double scalar, any value (the variables hold whatever their type can).
+bool any_scalar(Call &call, int index, const char *name, double &value)
+{
+    const mxArray *array = call.arguments[index];
+    if (!is_real_double(array) || mxGetNumberOfElements(array) != 1) {
+        refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
+               call.word, name, ordinal(index));
+        return false;
+    }
+    value = mxGetPr(array)[0];
+    return true;
+}
+
 // A real double scalar, finite.
 bool finite_scalar(Call &call, int index, const char *name, double &value)
 {
-    const mxArray *array = call.arguments[index];
-    if (!is_real_double(array) || mxGetNumberOfElements(array) != 1)
-        return refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
-                      call.word, name, ordinal(index));
-    value = mxGetPr(array)[0];
+    if (!any_scalar(call, index, name, value))
+        return false;
     if (!std::isfinite(value))
         return refuse(call, "notFinite", "kivsim('%s'): expected %s, the %s argument, to be finite.",
                       call.word, name, ordinal(index));
@@ -118,9 +131,11 @@ bool real_values(Call &call, int index, const char *name, std::size_t count, con
 {
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count ||
-        (mxGetM(array) != 1 && mxGetN(array) != 1))
-        return refuse(call, "notVector", "kivsim('%s'): expected %s, the %s argument, as a real double vector of %zu values.",
-                      call.word, name, ordinal(index), count);
+        (mxGetM(array) != 1 && mxGetN(array) != 1)) {
+        refuse(call, "notVector", "kivsim('%s'): expected %s, the %s argument, as a real double vector of %zu values.",
+               call.word, name, ordinal(index), count);
+        return false;
+    }
     values = mxGetPr(array);
     return true;
 }
@@ -281,17 +296,6 @@ bool channels(Call &call)
     if (!whole_scalar(call, 0, "n", -2147483648.0, 2147483647.0, n))
         return false;
     call.board.SetChannels(static_cast<int32_t>(n));
-    return true;
-}
-
-// A real double scalar, any value (the variables hold whatever their type can).
-bool any_scalar(Call &call, int index, const char *name, double &value)
-{
-    const mxArray *array = call.arguments[index];
-    if (!is_real_double(array) || mxGetNumberOfElements(array) != 1)
-        return refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
-                      call.word, name, ordinal(index));
-    value = mxGetPr(array)[0];
     return true;
 }
 

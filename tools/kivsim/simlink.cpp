@@ -84,11 +84,17 @@ Library open_library(char *where, std::size_t where_size)
     char folder[4096];
     if (!own_folder(folder, sizeof folder))
         folder[0] = '\0';
-    std::snprintf(beside, sizeof beside, "%s%s", folder, kLibraryName);
+    // A path cut short could name another file: then only a KivControl
+    // already in the process is taken.
+    const bool fits = std::snprintf(beside, sizeof beside, "%s%s", folder, kLibraryName) < static_cast<int>(sizeof beside);
 #if defined(_WIN32)
     HMODULE library = nullptr;
     if (GetModuleHandleExA(0, kLibraryName, &library) && library != nullptr)
         return library;
+    if (!fits) {
+        std::snprintf(where, where_size, "%s (the path of the folder of kivsim is too long)", kLibraryName);
+        return nullptr;
+    }
     library = LoadLibraryExA(beside, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr)
         std::snprintf(where, where_size, "%s (Windows error %lu)", beside, static_cast<unsigned long>(GetLastError()));
@@ -96,6 +102,10 @@ Library open_library(char *where, std::size_t where_size)
 #else
     // By soname first: the gateways' copy, wherever the loader found it.
     void *library = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr && !fits) {
+        std::snprintf(where, where_size, "%s (the path of the folder of kivsim is too long)", kLibraryName);
+        return nullptr;
+    }
     if (library == nullptr)
         library = dlopen(beside, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr)
