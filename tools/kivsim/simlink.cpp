@@ -80,8 +80,8 @@ bool own_folder(char *folder, std::size_t size)
 // now; nullptr with the reason in `where` when there is none.
 Library open_library(char *where, std::size_t where_size)
 {
-    char beside[4096];
     char folder[4096];
+    char beside[sizeof folder + 32];  // the folder and the library's name, never cut
     if (!own_folder(folder, sizeof folder))
         folder[0] = '\0';
     std::snprintf(beside, sizeof beside, "%s%s", folder, kLibraryName);
