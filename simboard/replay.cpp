@@ -242,7 +242,7 @@ void follow_all(uint64_t row)
 }
 
 // Bit for bit, any NaN matching any NaN (the log keeps no payload).
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a); }
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Compares the recorded arguments with those of the call made, as far as
 // the board reads them (the first KIVSIM_WINDOWS_KEPT windows).

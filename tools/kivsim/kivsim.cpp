@@ -18,6 +18,7 @@
 
 #include "conversions.h"
 #include "mex_tool_api.h"
+#include "recording.h"
 #include "simlink.h"
 
 #if defined(_WIN32)
@@ -93,11 +94,11 @@ bool finite_scalar(Call &call, int index, const char *name, double &value)
 {
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != 1)
-        return refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
+        return refuse(call, "notScalar", "'%s': expected %s, the %s argument, as a real double scalar.",
                       call.word, name, ordinal(index));
     value = mxGetPr(array)[0];
     if (!std::isfinite(value))
-        return refuse(call, "notFinite", "kivsim('%s'): expected %s, the %s argument, to be finite.",
+        return refuse(call, "notFinite", "'%s': expected %s, the %s argument, to be finite.",
                       call.word, name, ordinal(index));
     return true;
 }
@@ -108,7 +109,7 @@ bool whole_scalar(Call &call, int index, const char *name, double low, double hi
     if (!finite_scalar(call, index, name, value))
         return false;
     if (value != std::trunc(value) || value < low || value > high)
-        return refuse(call, "outOfRange", "kivsim('%s'): expected %s, the %s argument, as a whole number from %.17g to %.17g.",
+        return refuse(call, "outOfRange", "'%s': expected %s, the %s argument, as a whole number from %.17g to %.17g.",
                       call.word, name, ordinal(index), low, high);
     return true;
 }
@@ -119,7 +120,7 @@ bool real_values(Call &call, int index, const char *name, std::size_t count, con
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count ||
         (mxGetM(array) != 1 && mxGetN(array) != 1))
-        return refuse(call, "notVector", "kivsim('%s'): expected %s, the %s argument, as a real double vector of %zu values.",
+        return refuse(call, "notVector", "'%s': expected %s, the %s argument, as a real double vector of %zu values.",
                       call.word, name, ordinal(index), count);
     values = mxGetPr(array);
     return true;
@@ -146,25 +147,25 @@ bool set_path(Call &call, const Motion &motion)
     const mxArray *array = call.arguments[0];
     const std::size_t rows = mxGetM(array);
     if (!is_real_double(array) || mxGetN(array) != 3 || rows == 0)
-        return refuse(call, "badPath", "kivsim('%s'): expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.",
+        return refuse(call, "badPath", "'%s': expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.",
                       call.word);
     const double *t = mxGetPr(array);
     const double *x = t + rows;
     const double *y = x + rows;
     for (std::size_t i = 0; i < rows; ++i) {
         if (!std::isfinite(t[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
-            return refuse(call, "badPath", "kivsim('%s'): expected every value of the path to be finite; row %zu is not.",
+            return refuse(call, "badPath", "'%s': expected every value of the path to be finite; row %zu is not.",
                           call.word, i + 1);
         if (i > 0 && !(t[i] > t[i - 1]))
-            return refuse(call, "badPath", "kivsim('%s'): expected the path's times (column 1) to increase; row %zu does not.",
+            return refuse(call, "badPath", "'%s': expected the path's times (column 1) to increase; row %zu does not.",
                           call.word, i + 1);
     }
     const int done = motion.path(rows, t, x, y);
     if (done == -2)
-        return refuse(call, "outOfMemory", "kivsim('%s'): the board cannot hold a path of %zu rows.", call.word,
+        return refuse(call, "outOfMemory", "'%s': the board cannot hold a path of %zu rows.", call.word,
                       rows);
     if (done != 0)
-        return refuse(call, "badPath", "kivsim('%s'): the board refused the path.", call.word);
+        return refuse(call, "badPath", "'%s': the board refused the path.", call.word);
     return true;
 }
 
@@ -180,7 +181,7 @@ bool motion(Call &call, const Motion &motion)
     char word[kWordSize];
     if (mxIsChar(call.arguments[0])) {
         if (!is_word(call.arguments[0], word) || std::strcmp(word, "default") != 0)
-            return refuse(call, "badWord", "kivsim('%s'): the only word it takes is 'default'.", call.word);
+            return refuse(call, "badWord", "'%s': the only word it takes is 'default'.", call.word);
         motion.builtin();
         return true;
     }
@@ -211,7 +212,7 @@ bool advance(Call &call)
     if (!whole_scalar(call, 0, "ms", 0, 9007199254740992.0, ms))  // 2^53: every whole double up to it
         return false;
     if (call.board.Advance(static_cast<int64_t>(ms)) != 0)
-        return refuse(call, "outOfRange", "kivsim('advance'): the clock cannot move on %.17g ms from %lld ms.", ms,
+        return refuse(call, "outOfRange", "'advance': the clock cannot move on %.17g ms from %lld ms.", ms,
                       static_cast<long long>(call.board.Clock()));
     return true;
 }
@@ -238,7 +239,7 @@ bool result(Call &call)
                 operation = &known;
     if (operation == nullptr)
         return refuse(call, "unknownOperation",
-                      "kivsim('result'): expected the operation, the second argument, as one of Kiv_Clear, DO_Word, "
+                      "'result': expected the operation, the second argument, as one of Kiv_Clear, DO_Word, "
                       "DO_Bit, Anaout (r a whole number), ShiftOffset, SetZero (r four values) or get_Noise (r two "
                       "values).");
     const double *values = nullptr;
@@ -270,7 +271,7 @@ bool noise(Call &call)
 {
     char word[kWordSize];
     if (!is_word(call.arguments[0], word) || std::strcmp(word, "missing") != 0)
-        return refuse(call, "badWord", "kivsim('noise'): the only word it takes is 'missing'.");
+        return refuse(call, "badWord", "'noise': the only word it takes is 'missing'.");
     call.board.SetNextNoiseMissing();
     return true;
 }
@@ -289,7 +290,7 @@ bool any_scalar(Call &call, int index, const char *name, double &value)
 {
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != 1)
-        return refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
+        return refuse(call, "notScalar", "'%s': expected %s, the %s argument, as a real double scalar.",
                       call.word, name, ordinal(index));
     value = mxGetPr(array)[0];
     return true;
@@ -347,6 +348,76 @@ bool outputs(Call &call)
     return true;
 }
 
+// A log file, read as kivtrace('read') reads it, then replayed. What
+// could not be read at its end (a line cut by a crash) is left out, with
+// a warning saying how much.
+bool replay_file(Call &call, const mxArray *argument)
+{
+    char path[4096];
+    if (mxGetM(argument) != 1 || mxGetString_700(argument, path, static_cast<int>(sizeof path)) != 0)
+        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
+                      sizeof path - 1);
+#if __has_include("logread.h")
+    kivlog::Problem problem;
+    double lost = 0;
+    mxArray *log = kivlog::read(path, problem, lost);
+    if (log == nullptr)
+        return refuse(call, problem.reason, "'replay': %s", problem.message);
+    if (lost > 0)
+        mexWarnMsgIdAndTxt("kiv:kivsim:lost", "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.", lost, path);
+    kivsim_tool::Refusal refusal;
+    const bool started = kivsim_tool::start_replay(call.board, log, refusal);
+    mxDestroyArray(log);
+    if (!started)
+        return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
+    return true;
+#else
+    return refuse(call, "notLog", "'replay': %s: reading log files is not built in", path);
+#endif
+}
+
+// 'replay': a LOG struct, a log file's name, or 'off'. A file named off
+// is given with its folder, e.g. './off'.
+bool replay(Call &call)
+{
+    const mxArray *argument = call.arguments[0];
+    char word[kWordSize];
+    if (is_word(argument, word) && std::strcmp(word, "off") == 0) {
+        call.board.ReplayStop();
+        return true;
+    }
+    kivsim_tool::Refusal refusal;
+    if (mxIsChar(argument))
+        return replay_file(call, argument);
+    if (!kivsim_tool::start_replay(call.board, argument, refusal))
+        return refuse(call, refusal.reason, "'replay': %s", refusal.message);
+    return true;
+}
+
+bool replayed(Call &call)
+{
+    KivSimReplayReport report;
+    call.board.ReplayReport(&report);
+    const char *fields[] = {"calls", "remaining", "diverged", "first", "ended"};
+    mxArray *out = mxCreateStructMatrix_700(1, 1, 5, fields);
+    call.outputs[0] = out;
+    mxSetField_700(out, 0, "calls", mxCreateDoubleScalar(static_cast<double>(report.calls)));
+    mxSetField_700(out, 0, "remaining", mxCreateDoubleScalar(static_cast<double>(report.remaining)));
+    mxSetField_700(out, 0, "diverged", mxCreateLogicalScalar(report.diverged != 0));
+    mxSetField_700(out, 0, "ended", mxCreateLogicalScalar(report.ended != 0));
+    if (report.first == 0) {
+        mxSetField_700(out, 0, "first", mxCreateDoubleMatrix_700(0, 0, mxREAL));
+        return true;
+    }
+    const char *first_fields[] = {"index", "recorded", "made"};
+    mxArray *first = mxCreateStructMatrix_700(1, 1, 3, first_fields);
+    mxSetField_700(out, 0, "first", first);
+    mxSetField_700(first, 0, "index", mxCreateDoubleScalar(static_cast<double>(report.first)));
+    mxSetField_700(first, 0, "recorded", mxCreateString(report.recorded));
+    mxSetField_700(first, 0, "made", mxCreateString(report.made));
+    return true;
+}
+
 // --- The table ----------------------------------------------------------------
 
 struct Command {
@@ -371,6 +442,8 @@ constexpr Command kCommands[] = {
     {"journal", journal, 0, 0, true, "calls = kivsim('journal')"},
     {"clear", clear, 0, 0, false, "kivsim('clear')"},
     {"outputs", outputs, 0, 0, true, "out = kivsim('outputs')"},
+    {"replay", replay, 1, 1, false, "kivsim('replay', LOG), kivsim('replay', file) or kivsim('replay', 'off')"},
+    {"replayed", replayed, 0, 0, true, "R = kivsim('replayed')"},
 };
 
 // "reset, gaze, ..., outputs" into `list`.
@@ -398,11 +471,11 @@ void run(Call &call, int input_count, const mxArray **inputs)
 {
     char word[kWordSize];
     if (input_count < 1 || !mxIsChar(inputs[0])) {
-        unknown_command(call, "noCommand", "kivsim(command, ...): the first argument must be a command word");
+        unknown_command(call, "noCommand", "expected a command word as the first argument");
         return;
     }
     if (!is_word(inputs[0], word)) {
-        unknown_command(call, "unknownCommand", "kivsim(command, ...): the command word is not one kivsim knows");
+        unknown_command(call, "unknownCommand", "the first argument is no command word it knows");
         return;
     }
     const Command *found = nullptr;
@@ -411,7 +484,7 @@ void run(Call &call, int input_count, const mxArray **inputs)
             found = &command;
     if (found == nullptr) {
         char what[96];
-        std::snprintf(what, sizeof what, "kivsim('%s'): unknown command", word);
+        std::snprintf(what, sizeof what, "'%s': unknown command", word);
         unknown_command(call, "unknownCommand", what);
         return;
     }
@@ -421,10 +494,10 @@ void run(Call &call, int input_count, const mxArray **inputs)
     case kivsim_tool::Found::simulated:
         break;
     case kivsim_tool::Found::notSimulated:
-        refuse(call, "notSimulated", "kivsim works with the simulated board only; the KivControl in use is %s", where);
+        refuse(call, "notSimulated", "only the simulated board can be driven; the KivControl in use is %s", where);
         return;
     case kivsim_tool::Found::noLibrary:
-        refuse(call, "noKivControl", "kivsim found no KivControl: %s", where);
+        refuse(call, "noKivControl", "no KivControl found: %s", where);
         return;
     }
 
@@ -433,12 +506,12 @@ void run(Call &call, int input_count, const mxArray **inputs)
     call.argument_count = input_count - 1;
     call.arguments = inputs + 1;
     if (call.argument_count < command.fewest || call.argument_count > command.most) {
-        refuse(call, "argumentCount", "kivsim('%s'): wrong number of arguments; call it as %s.", command.word,
+        refuse(call, "argumentCount", "'%s': wrong number of arguments; call it as %s.", command.word,
                command.usage);
         return;
     }
     if (call.output_count > (command.output ? 1 : 0)) {
-        refuse(call, "outputCount", "kivsim('%s'): too many outputs; call it as %s.", command.word, command.usage);
+        refuse(call, "outputCount", "'%s': too many outputs; call it as %s.", command.word, command.usage);
         return;
     }
     command.run(call);

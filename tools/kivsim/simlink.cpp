@@ -160,6 +160,14 @@ bool bind_board(Library library, Board &board)
     all &= bind(library, "KivSim_AnalogOutput", board.AnalogOutput);
     all &= bind(library, "KivSim_OutputLogSize", board.OutputLogSize);
     all &= bind(library, "KivSim_OutputLogEntry", board.OutputLogEntry);
+    all &= bind(library, "KivSim_ReplayNew", board.ReplayNew);
+    all &= bind(library, "KivSim_ReplayColumns", board.ReplayColumns);
+    all &= bind(library, "KivSim_ReplayArguments", board.ReplayArguments);
+    all &= bind(library, "KivSim_ReplayValues", board.ReplayValues);
+    all &= bind(library, "KivSim_ReplayVariable", board.ReplayVariable);
+    all &= bind(library, "KivSim_ReplayStart", board.ReplayStart);
+    all &= bind(library, "KivSim_ReplayStop", board.ReplayStop);
+    all &= bind(library, "KivSim_ReplayReport", board.ReplayReport);
     return all;
 }
 
