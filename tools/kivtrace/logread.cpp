@@ -42,11 +42,17 @@ public:
     bool open(const char *path, std::string &why);
     const char *data() const { return data_; }
     std::size_t size() const { return size_; }
+    // Gives back the pages wholly before `upto` that the walk has read:
+    // they stay in the system's file cache, and count no longer in the
+    // process's memory. A later read of them maps them again.
+    void release(const char *upto);
+    void rewind() { released_ = 0; }  // for a walk from the start again
 
 private:
     void close();
     const char *data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t released_ = 0;  // bytes from the start given back
 #ifdef _WIN32
     HANDLE file_ = INVALID_HANDLE_VALUE;
     HANDLE mapping_ = nullptr;
@@ -85,6 +91,8 @@ bool Mapping::open(const char *path, std::string &why)
     }
     return true;
 }
+
+void Mapping::release(const char *) {}  // Windows trims a read-only view itself under pressure
 
 void Mapping::close()
 {
@@ -128,6 +136,16 @@ bool Mapping::open(const char *path, std::string &why)
     }
     ::close(file);  // the mapping stays
     return true;
+}
+
+void Mapping::release(const char *upto)
+{
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t end = static_cast<std::size_t>(upto - data_) / page * page;
+    if (end <= released_ + (std::size_t(16) << 20))  // in steps of 16 MB at least
+        return;
+    madvise(const_cast<char *>(data_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
 }
 
 void Mapping::close()
@@ -570,7 +588,7 @@ private:
     int parts_ = 0;
     std::int64_t first_clock_ = 0;
     std::int64_t part_offset_ = 0;  // ns from the first part's opening to this part's
-    const Mapping *blocks_ = nullptr;
+    Mapping *blocks_ = nullptr;
     std::vector<std::pair<std::string, Mapping *>> blocks_files_;
 
     // What the first walk found.
@@ -774,6 +792,7 @@ void Reader::store(const Line &line)
         const std::size_t bytes = 8 * static_cast<std::size_t>(line.block_rows) * static_cast<std::size_t>(line.block_columns);
         if (bytes > 0)
             std::memcpy(mxGetPr(cell), blocks_->data() + line.block_offset, bytes);  // little-endian, as the file
+        blocks_->release(blocks_->data() + line.block_offset + bytes);
         mxSetCell_700(out.cells, static_cast<int>(k), cell);
     } else if (operation.values == Values::list || operation.values == Values::block) {
         mxSetCell_700(out.cells, static_cast<int>(k), mxCreateDoubleMatrix_700(0, 0, mxREAL));
@@ -789,6 +808,7 @@ bool Reader::walk(bool store)
 {
     const char *p = log_.data();
     const char *const end = content_end_;
+    log_.rewind();
     line_number_ = 0;
     parts_ = 0;
     Line line;
@@ -827,6 +847,7 @@ bool Reader::walk(bool store)
                           std::string(p, line_end).c_str(), line_end - p > 60 ? "..." : "");
         }
         p = next;
+        log_.release(p);
     }
     return true;
 }
