@@ -206,9 +206,6 @@ bool check(Recording &recording)
     for (int i = 0; i < kOperations; ++i)
         if (!check_sequence(recording, static_cast<Op>(i + 1), calls[i]))
             return false;
-    for (std::vector<Change> &changes : recording.changes)
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change &a, const Change &b) { return a.row < b.row; });
     return true;
 }
 
@@ -472,7 +469,13 @@ int KivSim_ReplayVariable(double row, int variable, const double *value, size_t 
                    value[0]);
             return;
         }
-        Change change = {static_cast<uint64_t>(row), {}};
+        // Given in session order; a row before the last one given is a
+        // later part's opening (a log gives those as row 0), from there on.
+        const std::vector<Change> &changes = r.changes[variable];
+        uint64_t at = static_cast<uint64_t>(row);
+        if (!changes.empty() && at < changes.back().row)
+            at = changes.back().row;
+        Change change = {at, {}};
         std::memcpy(change.value, value, count * sizeof(double));
         r.changes[variable].push_back(change);
     });

@@ -202,7 +202,7 @@
 %! short_values = good; short_values.get_Eye.values = 1;
 %! threw_text = good; threw_text.calls.threw = [0; 0];
 %! cases = {struct(), "notLog"; {good}, "notLog"; [good good], "notLog"; 3, "notLog";
-%!          rmfield(good, "format"), "notLog"; other_format, "otherFormat"; wrong_names, "notLog";
+%!          rmfield(good, "format"), "notLog"; other_format, "format"; wrong_names, "notLog";
 %!          rmfield(good, "calls"), "notLog"; wrong_rows, "notLog"; missing, "notLog";
 %!          bad_result, "notLog"; bad_channels, "notLog"; bad_variable, "notLog";
 %!          short_values, "notLog"; threw_text, "notLog"};
@@ -219,6 +219,69 @@
 %! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:argumentCount");
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
-%! for word = {"replay", "replayed", "notLog", "otherFormat"}
+%! for word = {"replay", "replayed", "notLog", "format"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
+
+%!function path = kiv_write_log (name, lines, tail)
+%!  % A log file in the test's temporary folder: the header, LINES, then TAIL bytes as they are.
+%!  path = fullfile (tempdir (), name);
+%!  header = ["# kivtrace log, format 2\n# opened 2026-12-18 12:45:43 (local time)\n" ...
+%!            "# real library /tmp/kivlab/libKivControl-real.so\n# process 13132\n# clock 5000000000 ns\n" ...
+%!            "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"];
+%!  file = fopen (path, "wb");
+%!  fprintf (file, "%s", sprintf (header), sprintf ("%s\n", lines{:}), tail);
+%!  fclose (file);
+%!endfunction
+
+%!test
+%! % A log file replays as its LOG does; one cut short by a crash (a last
+%! % line cut, then zero bytes) replays up to where it ends, with a warning.
+%! lines = {"  158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4";
+%!          "  300  get_Eye(area) -> 0  [0.5 us]  = [0.1 1.0000000000000002]";
+%!          "  400  Check(10) -> 1  [1.162 us]  | Status [1 -0 NaN 4.9406564584124654e-324 1e+308 0.30000000000000004 -Inf]";
+%!          "  500  get_Eye(area) -> 0  [0.5 us]  = [-0 NaN]"};
+%! whole = kiv_write_log ("replay-whole.log", lines, "");
+%! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
+%! for file = {whole, cut}
+%!   kivsim ("reset");
+%!   kivsim ("gaze", 8, 8);
+%!   lastwarn ("");
+%!   kivsim ("replay", file{1});
+%!   [text, id] = lastwarn ();
+%!   if strcmp (file{1}, cut)
+%!     assert (id, "kiv:kivsim:lost");
+%!     assert (! isempty (strfind (text, cut)), text);
+%!   else
+%!     assert (id, "");
+%!   end
+%!   kivinit (0, 4);
+%!   assert (kivgetposition (), [0.1; 1.0000000000000002]);
+%!   kivrun (10);
+%!   assert (typecast (QMStat (), "uint64"), typecast ([1; -0; NaN; 4.9406564584124654e-324; 1e308; 0.1 + 0.2; -Inf], "uint64"));
+%!   p = kivgetposition ();
+%!   assert (typecast (p(1), "uint64"), typecast (-0, "uint64"));
+%!   assert (isnan (p(2)));
+%!   R = kivsim ("replayed");
+%!   assert ([R.calls R.remaining R.diverged R.ended], [4 0 0 0]);
+%!   assert (kivgetposition (), [8; 8]);
+%!   assert (kivsim ("replayed").ended, true);
+%! end
+
+%!test
+%! % A file that is no log, a log of another format, a missing file: the
+%! % reader's reasons, and the replay on goes on as it was.
+%! no_log = kiv_write_log ("replay-no-log.log", {}, "");
+%! file = fopen (no_log, "wb"); fprintf (file, "hello\n"); fclose (file);
+%! other = kiv_write_log ("replay-other.log", {}, "");
+%! file = fopen (other, "wb"); fprintf (file, "# kivtrace log, format 3\n"); fclose (file);
+%! kivsim ("reset");
+%! kivsim ("replay", kiv_replay_log ({"get_Eye", [], 0, [5 6], {}}));
+%! cases = {no_log, "notALog"; other, "format"; fullfile(tempdir(), "replay-none.log"), "cannotOpen"};
+%! for k = 1:rows (cases)
+%!   err = kiv_error (@() kivsim ("replay", cases{k, 1}));
+%!   assert (err.identifier, ["kiv:kivsim:" cases{k, 2}]);
+%!   assert (! isempty (strfind (err.message, cases{k, 1})), err.message);
+%! end
+%! assert (kiv_error (@() kivsim ("replay", ["ab"; "cd"])).identifier, "kiv:kivsim:notLog");
+%! assert (kivgetposition (), [5; 6]);

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "conversions.h"
+#include "logread.h"
 #include "mex_tool_api.h"
 #include "recording.h"
 #include "simlink.h"
@@ -357,7 +358,6 @@ bool replay_file(Call &call, const mxArray *argument)
     if (mxGetM(argument) != 1 || mxGetString_700(argument, path, static_cast<int>(sizeof path)) != 0)
         return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
                       sizeof path - 1);
-#if __has_include("logread.h")
     kivlog::Problem problem;
     double lost = 0;
     mxArray *log = kivlog::read(path, problem, lost);
@@ -371,9 +371,6 @@ bool replay_file(Call &call, const mxArray *argument)
     if (!started)
         return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
     return true;
-#else
-    return refuse(call, "notLog", "'replay': %s: reading log files is not built in", path);
-#endif
 }
 
 // 'replay': a LOG struct, a log file's name, or 'off'. A file named off
@@ -386,9 +383,9 @@ bool replay(Call &call)
         call.board.ReplayStop();
         return true;
     }
-    kivsim_tool::Refusal refusal;
     if (mxIsChar(argument))
         return replay_file(call, argument);
+    kivsim_tool::Refusal refusal;
     if (!kivsim_tool::start_replay(call.board, argument, refusal))
         return refuse(call, refusal.reason, "'replay': %s", refusal.message);
     return true;

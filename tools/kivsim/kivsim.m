@@ -86,9 +86,10 @@
 %   expected: noCommand, unknownCommand, argumentCount, outputCount,
 %   notScalar, notFinite, outOfRange, notVector, badPath, badWord,
 %   unknownOperation, outOfMemory, notSimulated, noKivControl; for 'replay'
-%   notLog (a struct or file that is no kivtrace log, or one that does not
-%   hold together), otherFormat (a log of another format version) and the
-%   reasons of kivtrace('read') for a file; a refused LOG leaves the replay
-%   on, if any, as it was.
+%   notLog (a LOG that is no struct kivtrace('read') returns, or one that
+%   does not hold together), format (a log of another format version), and
+%   for a file the reasons of kivtrace('read'): notALog, cannotOpen, empty,
+%   damaged, blocks, tooLarge. A refused LOG or file leaves the replay on,
+%   if any, as it was.
 %
 %   See also kivinit, kivgetposition, kivrun, QMStat, demo_trial.

@@ -250,7 +250,7 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
     if (!is_real_double(format) || mxGetNumberOfElements(format) != 1)
         return refuse(refusal, "notLog", "expected LOG as the struct that kivtrace('read') returns: it has no format.");
     if (mxGetPr(format)[0] != kFormat)
-        return refuse(refusal, "otherFormat", "LOG is a log of format %.17g; kivsim replays format %d.",
+        return refuse(refusal, "format", "LOG is a log of format %.17g; kivsim replays format %d.",
                       mxGetPr(format)[0], kFormat);
     if (!same_names(field(log, "names")))
         return refuse(refusal, "notLog", "expected LOG.names as the 18 KivControl operations, Kiv_Init ... Anaout.");
