@@ -14,6 +14,7 @@
 
 #include "conversions.h"
 #include "kivsim.h"
+#include "printf_format.h"
 #include "simhooks.h"
 
 using kivsim::Op;
@@ -133,11 +134,7 @@ void release(Value &value)
 }
 
 // Refuses the recording being built, keeping the first reason; false.
-bool refuse(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+bool refuse(const char *format, ...) KIV_PRINTF_FORMAT(1, 2);
 bool refuse(const char *format, ...)
 {
     if (building.failure == 0) {
@@ -376,7 +373,7 @@ int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const 
                          size_t argumentWidth, const double *values, size_t valueWidth, const unsigned char *none)
 {
     return build([&] {
-        Op op;
+        Op op = Op::Kiv_Init;
         if (!known(operation, op))
             return;
         Sequence &s = building.recording.of(op);
@@ -421,7 +418,7 @@ namespace {
 int append_row(int operation, size_t index, const double *data, size_t count, bool arguments)
 {
     return build([&] {
-        Op op;
+        Op op = Op::Kiv_Init;
         if (!known(operation, op))
             return;
         Sequence &s = building.recording.of(op);

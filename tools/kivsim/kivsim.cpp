@@ -19,6 +19,7 @@
 #include "conversions.h"
 #include "logread.h"
 #include "mex_tool_api.h"
+#include "printf_format.h"
 #include "recording.h"
 #include "simlink.h"
 
@@ -48,14 +49,8 @@ struct Call {
     char message[4352];  // room for a long library path
 };
 
-#if defined(__MINGW32__)
-#define KIV_PRINTF(format_index, first) __attribute__((format(gnu_printf, format_index, first)))
-#else
-#define KIV_PRINTF(format_index, first) __attribute__((format(printf, format_index, first)))
-#endif
-
 // Records the refusal kiv:kivsim:<reason>; returns false for `return refuse(...)`.
-bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF(3, 4);
+bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF_FORMAT(3, 4);
 bool refuse(Call &call, const char *reason, const char *format, ...)
 {
     call.refused = true;

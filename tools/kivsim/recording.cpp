@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printf_format.h"
 #include "render.h"
 
 namespace kivsim_tool {
@@ -21,13 +22,7 @@ constexpr int kFormat = 2;
 constexpr std::size_t kWindowsHead = 4;  // count, shape, scalex, scaley
 constexpr std::size_t kWindowFloatsKept = 5 * KIVSIM_WINDOWS_KEPT;
 
-#if defined(__MINGW32__)
-#define KIV_PRINTF(format_index, first) __attribute__((format(gnu_printf, format_index, first)))
-#else
-#define KIV_PRINTF(format_index, first) __attribute__((format(printf, format_index, first)))
-#endif
-
-bool refuse(Refusal &refusal, const char *reason, const char *format, ...) KIV_PRINTF(3, 4);
+bool refuse(Refusal &refusal, const char *reason, const char *format, ...) KIV_PRINTF_FORMAT(3, 4);
 bool refuse(Refusal &refusal, const char *reason, const char *format, ...)
 {
     std::snprintf(refusal.reason, sizeof refusal.reason, "%s", reason);
@@ -116,8 +111,8 @@ bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArra
     static const std::size_t order[] = {0, 2, 3, 4};  // the cell's columns of count, shape, scalex, scaley
     for (std::size_t k = 0; k < calls; ++k) {
         double row[kWindowsHead + kWindowFloatsKept];
-        const double *data;
-        std::size_t count;
+        const double *data = nullptr;
+        std::size_t count = 0;
         for (std::size_t i = 0; i < kWindowsHead; ++i) {
             if (!cell_doubles(refusal, cell, calls, k, order[i], "LOG.Set_Window.arguments", data, count))
                 return false;
@@ -143,8 +138,8 @@ bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray
     if (!cell_column(refusal, cell, what, calls, 1))
         return false;
     for (std::size_t k = 0; k < calls; ++k) {
-        const double *data;
-        std::size_t count;
+        const double *data = nullptr;
+        std::size_t count = 0;
         if (!cell_doubles(refusal, cell, calls, k, 0, what, data, count))
             return false;
         board.ReplayValues(number, k, data, count);
@@ -219,8 +214,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log)
         if (variable < 0)
             return refuse(refusal, "notLog", "expected LOG.variables.name{%zu} as 'nChans', 'Status' or 'Usemouse'.",
                           i + 1);
-        const double *data;
-        std::size_t count;
+        const double *data = nullptr;
+        std::size_t count = 0;
         if (!cell_doubles(refusal, values, changes, i, 0, "LOG.variables.value", data, count))
             return false;
         board.ReplayVariable(mxGetPr(call)[i], variable, data, count);
@@ -259,8 +254,8 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
     if (!is_real_double(operation))
         return refuse(refusal, "notLog", "expected LOG.calls.operation as real doubles.");
     const std::size_t count = mxGetNumberOfElements(operation);
-    const double *result;
-    const unsigned char *threw;
+    const double *result = nullptr;
+    const unsigned char *threw = nullptr;
     if (!doubles(refusal, field(calls, "result"), "LOG.calls.result", count, result) ||
         !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, threw))
         return false;
