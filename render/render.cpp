@@ -2,10 +2,10 @@
 #include "render.h"
 
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace kivrender {
 
@@ -21,93 +21,240 @@ void Text::append(const char *format, ...)
         used = used + static_cast<size_t>(n) < capacity ? used + static_cast<size_t>(n) : capacity - 1;
 }
 
+void Text::put(const char *text, size_t length)
+{
+    if (capacity == 0 || used >= capacity - 1)
+        return;
+    const size_t room = capacity - 1 - used;
+    const size_t n = length < room ? length : room;
+    std::memcpy(data + used, text, n);
+    used += n;
+    data[used] = '\0';
+}
+
+void Text::put(const char *text) { put(text, std::strlen(text)); }
+
+// By hand rather than by std::to_chars, whose integer form brings a
+// table that the loader shares between libraries (a "unique" symbol),
+// which would keep a library that uses it from ever unloading.
+char *decimal(char *out, uint64_t value)
+{
+    char reversed[20];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (count)
+        *out++ = reversed[--count];
+    return out;
+}
+
+void Text::put(int64_t value)
+{
+    char digits[24];
+    char *end = digits;
+    if (value < 0)
+        *end++ = '-';
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    put(digits, static_cast<size_t>(decimal(end, magnitude) - digits));
+}
+
+void Text::put_unsigned(uint64_t value)
+{
+    char digits[24];
+    put(digits, static_cast<size_t>(decimal(digits, value) - digits));
+}
+
+void Text::put_real(double value) { put(real(value).text); }
+
+void Text::put_shortest(double value)
+{
+    char digits[kShortestChars];
+    put(digits, static_cast<size_t>(shortest(digits, value) - digits));
+}
+
+// NaN (any sign), Inf or -Inf at `out`; null for a finite value.
+static char *special(char *out, double value)
+{
+    const char *text = std::isnan(value) ? "NaN" : std::isinf(value) ? (value > 0 ? "Inf" : "-Inf") : nullptr;
+    if (!text)
+        return nullptr;
+    const size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
 RealText real(double value)
 {
     RealText out;
-    if (std::isnan(value)) {
-        std::snprintf(out.text, sizeof out.text, "NaN");
-    } else if (std::isinf(value)) {
-        std::snprintf(out.text, sizeof out.text, value > 0 ? "Inf" : "-Inf");
-    } else {
-        // As printf's %.9g in the C locale, whatever the process's locale,
-        // and several times faster (the trace log renders every argument).
-        const std::to_chars_result end =
-            std::to_chars(out.text, out.text + sizeof out.text - 1, value, std::chars_format::general, 9);
-        *end.ptr = '\0';
-    }
+    char *end = special(out.text, value);
+    // As printf's %.9g in the C locale, whatever the process's locale,
+    // and several times faster (the trace log renders every argument).
+    if (!end)
+        end = std::to_chars(out.text, out.text + sizeof out.text - 1, value, std::chars_format::general, 9).ptr;
+    *end = '\0';
     return out;
+}
+
+char *shortest(char *out, double value)
+{
+    char *end = special(out, value);
+    return end ? end : std::to_chars(out, out + kShortestChars, value).ptr;
 }
 
 void Kiv_Init(Text &out, int32_t board, int32_t channels)
 {
-    out.append("Kiv_Init(%d, %d)", static_cast<int>(board), static_cast<int>(channels));
+    out.put("Kiv_Init(");
+    out.put(int64_t{board});
+    out.put(", ");
+    out.put(int64_t{channels});
+    out.put(")");
 }
 
-void Kiv_Clear(Text &out) { out.append("Kiv_Clear()"); }
+void Kiv_Clear(Text &out) { out.put("Kiv_Clear()"); }
 
-void Reset_Status(Text &out, int32_t value) { out.append("Reset_Status(%d)", static_cast<int>(value)); }
+void Reset_Status(Text &out, int32_t value)
+{
+    out.put("Reset_Status(");
+    out.put(int64_t{value});
+    out.put(")");
+}
 
-void Check(Text &out, int64_t value) { out.append("Check(%" PRId64 ")", value); }
+void Check(Text &out, int64_t value)
+{
+    out.put("Check(");
+    out.put(value);
+    out.put(")");
+}
 
-void get_Rawtrace(Text &out, double *) { out.append("get_Rawtrace(area)"); }
+void get_Rawtrace(Text &out, double *) { out.put("get_Rawtrace(area)"); }
 
-void get_Level(Text &out, double *) { out.append("get_Level(area)"); }
+void get_Level(Text &out, double *) { out.put("get_Level(area)"); }
+
+// Set_Window showing at most `most` of the 5 * count floats.
+static void window_call(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley,
+                        int64_t most)
+{
+    out.put("Set_Window(");
+    out.put(int64_t{count});
+    out.put(", ");
+    if (count > 0 && !windows) {
+        out.put("NULL");
+    } else {
+        const int64_t given = count > 0 ? 5 * static_cast<int64_t>(count) : 0;
+        const int64_t shown = given < most ? given : most;
+        out.put("[");
+        for (int64_t i = 0; i < shown; ++i) {
+            if (i)
+                out.put(" ");
+            out.put_real(windows[i]);
+        }
+        out.put(given > shown ? " ...]" : "]");
+    }
+    out.put(", ");
+    out.put_unsigned(shape);
+    out.put(", ");
+    out.put_real(scalex);
+    out.put(", ");
+    out.put_real(scaley);
+    out.put(")");
+}
 
 void Set_Window(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley)
 {
-    out.append("Set_Window(%d, ", static_cast<int>(count));
-    if (count > 0 && !windows) {
-        out.append("NULL");
-    } else {
-        const int64_t given = count > 0 ? 5 * static_cast<int64_t>(count) : 0;
-        const int64_t shown = given < kWindowValuesShown ? given : kWindowValuesShown;
-        out.append("[");
-        for (int64_t i = 0; i < shown; ++i)
-            out.append(i ? " %s" : "%s", real(windows[i]).text);
-        out.append(given > shown ? " ...]" : "]");
-    }
-    out.append(", %u, %s, %s)", static_cast<unsigned>(shape), real(scalex).text, real(scaley).text);
+    window_call(out, count, windows, shape, scalex, scaley, kWindowValuesShown);
 }
 
-void set_Noise(Text &out, bool on) { out.append("set_Noise(%s)", on ? "true" : "false"); }
+void Set_Window_whole(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley)
+{
+    window_call(out, count, windows, shape, scalex, scaley, INT64_MAX);
+}
 
-void get_Noise(Text &out) { out.append("get_Noise()"); }
+void set_Noise(Text &out, bool on) { out.put(on ? "set_Noise(true)" : "set_Noise(false)"); }
 
-void ShiftOffset(Text &out, float a, float b) { out.append("ShiftOffset(%s, %s)", real(a).text, real(b).text); }
+void get_Noise(Text &out) { out.put("get_Noise()"); }
 
-void SetZero(Text &out) { out.append("SetZero()"); }
+void ShiftOffset(Text &out, float a, float b)
+{
+    out.put("ShiftOffset(");
+    out.put_real(a);
+    out.put(", ");
+    out.put_real(b);
+    out.put(")");
+}
 
-void Use_Mouse(Text &out, int64_t mode, double *) { out.append("Use_Mouse(%" PRId64 ", area)", mode); }
+void SetZero(Text &out) { out.put("SetZero()"); }
 
-void get_Cursor_Pos(Text &out, double *) { out.append("get_Cursor_Pos(area)"); }
+void Use_Mouse(Text &out, int64_t mode, double *)
+{
+    out.put("Use_Mouse(");
+    out.put(mode);
+    out.put(", area)");
+}
 
-void get_Eye(Text &out, double *) { out.append("get_Eye(area)"); }
+void get_Cursor_Pos(Text &out, double *) { out.put("get_Cursor_Pos(area)"); }
 
-void DO_Word(Text &out, uint16_t word) { out.append("DO_Word(%u)", static_cast<unsigned>(word)); }
+void get_Eye(Text &out, double *) { out.put("get_Eye(area)"); }
+
+void DO_Word(Text &out, uint16_t word)
+{
+    out.put("DO_Word(");
+    out.put_unsigned(word);
+    out.put(")");
+}
 
 void DO_Bit(Text &out, int32_t bit, uint16_t value)
 {
-    out.append("DO_Bit(%d, %u)", static_cast<int>(bit), static_cast<unsigned>(value));
+    out.put("DO_Bit(");
+    out.put(int64_t{bit});
+    out.put(", ");
+    out.put_unsigned(value);
+    out.put(")");
 }
 
-void Pulse(Text &out, uint16_t a, int64_t b) { out.append("Pulse(%u, %" PRId64 ")", static_cast<unsigned>(a), b); }
+void Pulse(Text &out, uint16_t a, int64_t b)
+{
+    out.put("Pulse(");
+    out.put_unsigned(a);
+    out.put(", ");
+    out.put(b);
+    out.put(")");
+}
 
-void Anaout(Text &out, float value) { out.append("Anaout(%s)", real(value).text); }
+void Anaout(Text &out, float value)
+{
+    out.put("Anaout(");
+    out.put_real(value);
+    out.put(")");
+}
 
-void result(Text &out, int value) { out.append("%d", value); }
+void result(Text &out, int value) { out.put(int64_t{value}); }
+
+// Values as "[a b ...]", each in its shortest() form.
+static void values(Text &out, const double *v, int count)
+{
+    out.put("[");
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out.put(" ");
+        out.put_shortest(v[i]);
+    }
+    out.put("]");
+}
 
 void result(Text &out, const double *pair)
 {
     if (!pair)
-        out.append("NULL");
+        out.put("NULL");
     else
-        out.append("[%s %s]", real(pair[0]).text, real(pair[1]).text);
+        values(out, pair, 2);
 }
 
 void result(Text &out, const OffsetRecord &record)
 {
-    out.append("[%s %s %s %s]", real(record.v[0]).text, real(record.v[1]).text, real(record.v[2]).text,
-               real(record.v[3]).text);
+    const double widened[4] = {record.v[0], record.v[1], record.v[2], record.v[3]};
+    values(out, widened, 4);
 }
 
 }  // namespace kivrender

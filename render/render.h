@@ -30,6 +30,16 @@ struct Text {
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
+    // Faster than append for the pieces of a call: text as it stands, an
+    // integer in decimal, a real number as real() or shortest() writes it.
+    void put(const char *text);
+    void put(int64_t value);
+    void put_unsigned(uint64_t value);
+    void put_real(double value);
+    void put_shortest(double value);
+
+private:
+    void put(const char *text, size_t length);
 };
 
 // A real number as a call is written: %.9g (enough to tell any two floats
@@ -49,6 +59,15 @@ constexpr const char *kOperationNames[kOperationCount] = {
     "get_Cursor_Pos", "get_Eye", "DO_Word",     "DO_Bit",         "Pulse",        "Anaout",
 };
 
+// The shortest text that reads back to the same double (NaN, Inf and -Inf
+// as real() writes them): at most kShortestChars characters, written at
+// `out` without a terminating zero; returns the end.
+constexpr size_t kShortestChars = 24;
+char *shortest(char *out, double value);
+
+// `value` in decimal at `out`, without a terminating zero; returns the end.
+char *decimal(char *out, uint64_t value);
+
 // A Set_Window entry shows at most this many of the caller's floats.
 constexpr int kWindowValuesShown = 40;
 
@@ -63,6 +82,10 @@ void Check(Text &out, int64_t value);
 void get_Rawtrace(Text &out, double *area);
 void get_Level(Text &out, double *area);
 void Set_Window(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley);
+// The same with every one of the 5 * count floats; kWholeWindowChars is
+// the room it takes per window.
+void Set_Window_whole(Text &out, int32_t count, const float *windows, uint16_t shape, float scalex, float scaley);
+constexpr size_t kWholeWindowChars = 5 * 16;
 void set_Noise(Text &out, bool on);
 void get_Noise(Text &out);
 void ShiftOffset(Text &out, float a, float b);
@@ -76,7 +99,8 @@ void Pulse(Text &out, uint16_t a, int64_t b);
 void Anaout(Text &out, float value);
 
 // Results: an integer; the pair get_Noise hands out, "[first second]" or
-// NULL; an OffsetRecord, "[v0 v1 v2 v3]".
+// NULL; an OffsetRecord, "[v0 v1 v2 v3]"; every value in its shortest()
+// form, so that it reads back to the double the gateway returned.
 void result(Text &out, int value);
 void result(Text &out, const double *pair);
 void result(Text &out, const OffsetRecord &record);

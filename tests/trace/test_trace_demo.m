@@ -6,6 +6,7 @@
 
 %!function lines = log_lines (file)
 %!  text = fileread (file);
+%!  text = text(1:find (text != 0, 1, "last"));  % an open log ends in zero bytes
 %!  lines = strsplit (regexprep (text, '\n$', ""), "\n");
 %!endfunction
 
@@ -26,7 +27,7 @@
 %! journal = kivsim ("journal");
 %! assert (kivsim_probe ("count"), numel (journal));  % the journal kept every call
 %! lines = log_lines (file)(before + 1:end);
-%! parts = regexp (lines, '^ *(\d+)  (.*) -> (.*)  \[\d+\.\d{3} us\]$', "tokens", "once");
+%! parts = regexp (lines, '^ *(\d+)  (.*?) -> (.*?)  \[\d+\.\d{3} us\](?:  = .*?)?(?:  \| .*)?$', "tokens", "once");
 %! assert (all (! cellfun (@isempty, parts)), "a line that is not a call line");
 %! parts = reshape ([parts{:}], 3, [])';  % one row per line: time, call, result
 %! assert (parts(:, 2), journal);

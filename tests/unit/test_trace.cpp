@@ -4,10 +4,13 @@
 // the proxy logged ($KIVTRACE_LOG, or the one file in $TMPDIR), call by
 // call, with the results the gateways handed back.
 #include <cmath>
+#include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ namespace {
 using test::Gateways;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
+
+// A float as the journal writes it.
+std::string float_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
 
 std::string environment(const char *name)
 {
@@ -69,22 +80,28 @@ std::string log_path()
     return found.size() == 1 ? found[0] : "";
 }
 
+// The lines of the log. While it is open the file ends in the zero bytes
+// of the room it has grown by, which a reader skips.
 std::vector<std::string> log_lines()
 {
+    std::ifstream file(log_path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    text.erase(text.find_last_not_of('\0') + 1);
     std::vector<std::string> lines;
-    std::ifstream in(log_path(), std::ios::binary);
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
 }
 
-// One call line: "<us since open>  <call> -> <result>  [<us> us]".
+// One call line: "<us since open>  <call> -> <result>  [<us> us]", then
+// "  = <values>" and "  | <variables>" when there are any.
 struct Logged {
     unsigned long long since;
-    std::string call, result;
+    std::string call, result, values, variables;
 };
 
-const std::regex kCallLine(R"(^ *(\d+)  (.*) -> (.*)  \[(\d+)\.(\d{3}) us\]$)");
+const std::regex kCallLine(R"(^ *(\d+)  (.*?) -> (.*?)  \[(\d+)\.(\d{3}) us\](?:  = (.*?))?(?:  \| (.*))?$)");
 
 std::vector<Logged> calls_logged(size_t from_line)
 {
@@ -96,7 +113,7 @@ std::vector<Logged> calls_logged(size_t from_line)
             continue;
         EXPECT_TRUE(std::regex_match(lines[i], m, kCallLine)) << "not a call line: " << lines[i];
         if (!m.empty())
-            calls.push_back(Logged{std::stoull(m[1]), m[2], m[3]});
+            calls.push_back(Logged{std::stoull(m[1]), m[2], m[3], m[6], m[7]});
     }
     return calls;
 }
@@ -199,8 +216,13 @@ TEST_F(Trace, TheLogHoldsExactlyTheCallsOfTheBoardsJournalWithTheResultsReturned
     const std::vector<std::string> journal = Gateways::journal();
     const std::vector<Logged> log = logged();
     ASSERT_EQ(log.size(), journal.size());
+    // The journal shows 40 of Set_Window's floats; the log shows them all.
+    std::string whole = "Set_Window(9, [";
+    for (size_t i = 0; i < values.size(); ++i)
+        whole += (i ? " " : "") + float_text(values[i]);
+    whole += "], 1, 0.100000001, 2)";
     for (size_t i = 0; i < log.size(); ++i)
-        EXPECT_EQ(log[i].call, journal[i]) << "call " << i;
+        EXPECT_EQ(log[i].call, journal[i].find(" ...]") == std::string::npos ? journal[i] : whole) << "call " << i;
     for (size_t i = 1; i < log.size(); ++i)
         EXPECT_GE(log[i].since, log[i - 1].since);
 
@@ -245,7 +267,7 @@ TEST_F(Trace, ResultsComeBackAsTheRealLibraryGaveThem)
 
     const std::vector<Logged> log = logged();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0].result, "[1.5 -0 NaN 3.00000001e+38]");
+    EXPECT_EQ(log[0].result, "[1.5 -0 NaN 3.0000000054977558e+38]");  // the floats as the doubles returned
     EXPECT_EQ(log[1].result, "-2147483648");
     EXPECT_EQ(log[2].result, "[0.25 -4]");
     EXPECT_EQ(log[3].result, "NULL");
@@ -291,15 +313,134 @@ TEST_F(Trace, VariablesSetOnTheBoardAreWhatTheGatewaysReadAtOnce)
               calls({"get_Cursor_Pos(area)", "get_Eye(area)"}));
 }
 
+// Doubles that a rendering of fewer than 17 digits, or a careless one,
+// would not give back: signed zero, subnormals, the extremes, and values
+// 9 significant digits round.
+const double kTricky[] = {-0.0, 5e-324, 2.2250738585072009e-308, 0.1 + 0.2, 1.0 / 3, 123456789.12345679,
+                          1.7976931348623157e308, -2.5e-300, 3.141592653589793};
+
+// "[a b ...]" read back, as a reader would: strtod of each word.
+std::vector<double> numbers(const std::string &text)
+{
+    std::vector<double> out;
+    EXPECT_TRUE(text.size() >= 2 && text.front() == '[' && text.back() == ']') << text;
+    std::istringstream in(text.size() >= 2 ? text.substr(1, text.size() - 2) : "");
+    for (std::string word; in >> word;)
+        out.push_back(std::strtod(word.c_str(), nullptr));
+    return out;
+}
+
+// The same bits, or both NaN (a NaN's payload aside).
+void expect_same(const std::vector<double> &logged, const std::vector<double> &returned, const std::string &what)
+{
+    ASSERT_EQ(logged.size(), returned.size()) << what;
+    for (size_t k = 0; k < logged.size(); ++k) {
+        if (std::isnan(returned[k]))
+            EXPECT_TRUE(std::isnan(logged[k])) << what << " " << k;
+        else
+            EXPECT_EQ(std::memcmp(&logged[k], &returned[k], sizeof(double)), 0)
+                << what << " " << k << ": logged " << logged[k] << ", returned " << returned[k];
+    }
+}
+
+// The value of `name` in a line's variables ("nChans 6 | Status [...]"), "" when not there.
+std::string variable(const std::string &variables, const std::string &name)
+{
+    size_t start = 0;
+    while (start < variables.size()) {
+        size_t end = variables.find(" | ", start);
+        if (end == std::string::npos)
+            end = variables.size();
+        const std::string part = variables.substr(start, end - start);
+        if (part.rfind(name + " ", 0) == 0)
+            return part.substr(name.size() + 1);
+        start = end + 3;
+    }
+    return "";
+}
+
+TEST_F(Trace, EveryValueTheBoardHandedBackReadsBackAsTheGatewayReturnedIt)
+{
+    std::vector<double> values(std::begin(kTricky), std::end(kTricky));
+    values.push_back(nan);
+    values.push_back(-inf);
+    // The noise pair, and Status as the gateways read it (QMStat calls
+    // nothing: the next call's line shows the change).
+    std::vector<std::vector<double>> noise, status;
+    for (double v : values) {
+        KivSim_SetNextNoise(v, -v);
+        noise.push_back(call("kivgetnoise", 1, {})->values());
+        KivSim_SetStatus(3, v);
+        std::vector<double> all;
+        for (int k = 0; k < 7; ++k)
+            all.push_back(call("QMStat", 1, {static_cast<double>(k)})->values().at(0));
+        status.push_back(all);
+        call("kivword", 1, {1});
+    }
+    // Positions at rest on finite values, then moving.
+    std::vector<std::vector<double>> eye, cursor;
+    for (double v : kTricky) {
+        ASSERT_EQ(KivSim_SetGazeRest(v, -v), 0);
+        ASSERT_EQ(KivSim_SetCursorRest(-v, v), 0);
+        eye.push_back(call("kivgetposition", 1, {})->values());
+        cursor.push_back(call("kivgetcursorpos", 1, {})->values());
+    }
+    KivSim_SetGazeDefault();
+    KivSim_SetCursorDefault();
+    eye.push_back(call("kivgetposition", 1, {})->values());
+    cursor.push_back(call("kivgetcursorpos", 1, {})->values());
+    const std::vector<double> mouse = call("kivusemouse", 1, {0})->values();
+    // The levels and a 6-channel block, as the board computes them.
+    KivSim_SetChannels(6);
+    const std::vector<double> levels = call("kivgetlevel", 1, {})->values();
+    const std::vector<double> trace = call("kivgettrace", 1, {})->values();
+
+    const std::vector<Logged> log = logged();
+    size_t n = 0, e = 0, c = 0, s = 0;
+    std::string blockAt;
+    for (const Logged &entry : log) {
+        if (entry.call == "get_Noise()")
+            expect_same(numbers(entry.result), noise.at(n), "noise " + std::to_string(n)), ++n;
+        if (entry.call == "get_Eye(area)")
+            expect_same(numbers(entry.values), eye.at(e), "eye " + std::to_string(e)), ++e;
+        if (entry.call == "get_Cursor_Pos(area)")
+            expect_same(numbers(entry.values), cursor.at(c), "cursor " + std::to_string(c)), ++c;
+        if (entry.call == "Use_Mouse(0, area)")
+            expect_same(numbers(entry.values), mouse, "Use_Mouse");
+        if (entry.call == "get_Level(area)") {
+            expect_same(numbers(entry.values), levels, "levels");
+            EXPECT_EQ(variable(entry.variables, "nChans"), "6");
+        }
+        if (entry.call == "get_Rawtrace(area)")
+            blockAt = entry.values;
+        if (entry.call == "DO_Word(1)")
+            expect_same(numbers(variable(entry.variables, "Status")), status.at(s), "Status " + std::to_string(s)), ++s;
+    }
+    EXPECT_EQ(n, noise.size());
+    EXPECT_EQ(e, eye.size());
+    EXPECT_EQ(c, cursor.size());
+    EXPECT_EQ(s, status.size());
+
+    // The block, from the blocks file at the offset its line gives.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(blockAt, m, std::regex(R"(block (\d+) 1024x6)"))) << blockAt;
+    std::ifstream blocks(log_path() + ".blocks", std::ios::binary);
+    blocks.seekg(static_cast<std::streamoff>(std::stoull(m[1])));
+    std::vector<double> stored(trace.size());
+    blocks.read(reinterpret_cast<char *>(stored.data()), static_cast<std::streamsize>(stored.size() * sizeof(double)));
+    ASSERT_TRUE(blocks.good()) << "the blocks file does not hold the block";
+    expect_same(stored, trace, "block");
+}
+
 TEST_F(Trace, TheHeaderNamesTheTimeTheRealLibraryAndTheProcess)
 {
     const std::vector<std::string> lines = log_lines();
     ASSERT_GE(lines.size(), 5u);
     size_t header = lines.size();  // this process's header: the last one in the file
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].rfind("# kivtrace:", 0) == 0)
+        if (lines[i] == "# kivtrace log, format 2")
             header = i;
-    ASSERT_LT(header + 4, lines.size());
+    ASSERT_LT(header + 8, lines.size());
     EXPECT_TRUE(std::regex_match(lines[header + 1], std::regex(R"(# opened \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(local time\))")))
         << lines[header + 1];
     EXPECT_EQ(lines[header + 2], std::string("# real library ") + proxy_marker());
@@ -308,6 +449,13 @@ TEST_F(Trace, TheHeaderNamesTheTimeTheRealLibraryAndTheProcess)
 #else
     EXPECT_EQ(lines[header + 3], "# process " + std::to_string(getpid()));
 #endif
+    EXPECT_TRUE(std::regex_match(lines[header + 4], std::regex(R"(# clock \d+ ns)"))) << lines[header + 4];
+    const std::string path = log_path();
+    EXPECT_EQ(lines[header + 5], "# blocks " + path.substr(path.find_last_of("/\\") + 1) + ".blocks");
+    EXPECT_EQ(lines[header + 6].rfind("# columns: ", 0), 0u) << lines[header + 6];
+    EXPECT_TRUE(std::regex_match(lines[header + 7],
+                                 std::regex(R"(# at open \| nChans -?\d+ \| Status \[\S+( \S+){6}\] \| Usemouse \d+)")))
+        << lines[header + 7];
 }
 
 TEST_F(Trace, ADefaultLogIsANewFileOnlyItsOwnerCanRead)

@@ -1,47 +1,136 @@
-// The kivtrace log file (log.h). One write per line to a file opened for
-// appending: write(2) on Linux, WriteFile on Windows. A default log is a
-// new file, created exclusively (and on Linux with mode 0600), so that a
-// file or link planted under its name in a shared temporary folder is
-// never written through.
+// The kivtrace log files (log.h). Each is written through a window of a
+// shared writable mapping of it (mmap MAP_SHARED on Linux, a file mapping
+// view on Windows): a line costs the stores of its bytes, and what was
+// stored stays the kernel's when the process dies. The files grow in
+// large steps, with their room reserved on disk first (a full disk stops
+// the log instead of faulting the process later), and are cut to their
+// written length when the log closes. A default log is a new file,
+// created exclusively (and on Linux with mode 0600), so that a file or
+// link planted under its name in a shared temporary folder is never
+// written through.
+//
+// Everything here is constant-initialised: on Linux a real library's own
+// initialiser may call an operation, and so log, before this library's
+// initialisers have run.
 #include "log.h"
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+
+#include "render.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
 
-constexpr double kDefaultLimitMb = 100;
-constexpr int kNameAttempts = 100;  // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
-constexpr const char kStopped[] = "# log stopped: it reached its size limit (KIVTRACE_LIMIT_MB); later calls are not logged\n";
+constexpr double kDefaultLimitMb = 2000;
+constexpr uint64_t kTextStep = uint64_t{16} << 20;    // the log grows 16 MiB at a time
+constexpr uint64_t kBlocksStep = uint64_t{64} << 20;  // the blocks file 64 MiB
+constexpr int kNameAttempts = 100;                    // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
+constexpr size_t kBlockRows = 1024;
+constexpr int kStatusShown = 7;
+constexpr size_t kPathChars = 4096;
+constexpr char kStopped[] = "# log stopped: it reached its size limit (KIVTRACE_LIMIT_MB); later calls are not logged\n";
+constexpr char kColumns[] = "# columns: microseconds since the part opened, the call, -> its result,"
+                            " [microseconds the call took], = the values it wrote, | the variables that changed\n";
+// The most a call's line takes beyond its call, result and values: the
+// time, the separators, the duration and every variable, or the line
+// saying the log stopped.
+constexpr size_t kLineExtra = 160 + (kStatusShown + 3) * (kivrender::kShortestChars + 1) + sizeof kStopped;
 
 #ifdef _WIN32
 using File = HANDLE;
-const File kNoFile = INVALID_HANDLE_VALUE;
+using Char = wchar_t;
 #else
 using File = int;
-constexpr File kNoFile = -1;
+using Char = char;
 #endif
 
-struct Log {
-    File file = kNoFile;
+// One file, written through a window of a shared mapping of it that ends
+// where the file ends.
+struct Mapped {
     bool open = false;
-    uint64_t opened = 0;  // now() when the log opened
-    uint64_t size = 0;    // bytes in the file
-    uint64_t limit = 0;   // bytes it may reach
+    File file{};
+#ifdef _WIN32
+    HANDLE mapping = nullptr;
+#endif
+    char *view = nullptr;
+    uint64_t viewStart = 0;  // the file offset of view[0]
+    uint64_t size = 0;       // the file's size
+    uint64_t length = 0;     // the bytes written
+    uint64_t step = 0;       // what the file grows by
 };
 
+// The variables as the log last showed them.
+struct Shown {
+    int32_t nChans;
+    double Status[kStatusShown];
+    unsigned char Usemouse;
+};
+
+struct Log {
+    Mapped text, blocks;
+    uint64_t opened = 0;  // now() when the part opened
+    uint64_t limit = 0;   // bytes the two files may reach together
+    uint64_t calls = 0;   // calls logged in this part
+    kivtrace::Variables variables{};
+    Shown shown{};
+};
+
+std::mutex lock;  // one line at a time, whichever thread calls
+std::atomic<bool> logOpen{false};
 Log state;  // the one log of this process
+uint64_t granularity = 0;  // the alignment of a view's start
+
+// --- Text at a pointer, for lines assembled in place -------------------
+
+char *put(char *out, const char *text, size_t length)
+{
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+char *put(char *out, const char *text) { return put(out, text, std::strlen(text)); }
+
+char *put(char *out, uint64_t value) { return kivrender::decimal(out, value); }
+
+// `value` right-aligned in at least `width` places padded with `pad`.
+char *put(char *out, uint64_t value, size_t width, char pad)
+{
+    char digits[24];
+    const size_t n = static_cast<size_t>(kivrender::decimal(digits, value) - digits);
+    for (size_t k = n; k < width; ++k)
+        *out++ = pad;
+    return put(out, digits, n);
+}
+
+char *put_values(char *out, const double *values, size_t count)
+{
+    *out++ = '[';
+    for (size_t k = 0; k < count; ++k) {
+        if (k)
+            *out++ = ' ';
+        out = kivrender::shortest(out, values[k]);
+    }
+    *out++ = ']';
+    return out;
+}
+
+// --- The files ----------------------------------------------------------
 
 // The limit in bytes from $KIVTRACE_LIMIT_MB (1 MB = 10^6 bytes): a
 // positive number, else the default.
@@ -71,46 +160,78 @@ struct tm local_time()
     return parts;
 }
 
+// A default log's name, kivtrace-<stamp>-<pid>[-<n>].log: true, with its
+// stamp and n, when `name` is one of process `pid`.
+template <typename C>
+bool default_name(const C *name, unsigned long pid, C stamp[16], unsigned long &n)
+{
+    const char prefix[] = "kivtrace-";
+    for (size_t k = 0; prefix[k]; ++k)
+        if (name[k] != static_cast<C>(prefix[k]))
+            return false;
+    name += sizeof prefix - 1;
+    for (size_t k = 0; k < 15; ++k) {
+        const bool dash = k == 8;
+        if (dash ? name[k] != '-' : (name[k] < '0' || name[k] > '9'))
+            return false;
+        stamp[k] = name[k];
+    }
+    stamp[15] = 0;
+    name += 15;
+    unsigned long numbers[2] = {0, 0};
+    int count = 0;
+    while (count < 2 && *name == '-' && name[1] >= '0' && name[1] <= '9') {
+        ++name;
+        while (*name >= '0' && *name <= '9')
+            numbers[count] = numbers[count] * 10 + static_cast<unsigned long>(*name++ - '0');
+        ++count;
+    }
+    const char suffix[] = ".log";
+    for (size_t k = 0; k < sizeof suffix; ++k)
+        if (name[k] != static_cast<C>(suffix[k]))
+            return false;
+    n = count == 2 ? numbers[1] : 0;
+    return count >= 1 && numbers[0] == pid;
+}
+
+// True when `name` is a default log of `pid` later than the one of
+// `stamp` and `n` (none yet when `stamp` is empty), which it then becomes.
+template <typename C>
+bool newer(const C *name, unsigned long pid, C stamp[16], unsigned long &n)
+{
+    C found[16];
+    unsigned long foundN = 0;
+    if (!default_name(name, pid, found, foundN))
+        return false;
+    int order = stamp[0] ? 0 : 1;
+    for (size_t k = 0; k < 15 && !order; ++k)
+        order = found[k] < stamp[k] ? -1 : found[k] > stamp[k] ? 1 : 0;
+    if (order < 0 || (order == 0 && foundN <= n))
+        return false;
+    std::memcpy(stamp, found, sizeof found);
+    n = foundN;
+    return true;
+}
+
 #ifdef _WIN32
 
 unsigned long process_id() { return GetCurrentProcessId(); }
 
-// The value of a variable of the process environment, empty when unset.
-bool environment(const wchar_t *name, wchar_t *value, DWORD capacity)
+uint64_t view_granularity()
 {
-    const DWORD n = GetEnvironmentVariableW(name, value, capacity);
-    return n > 0 && n < capacity;
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwAllocationGranularity;
 }
 
-File open_named(const wchar_t *path, DWORD disposition)
+bool open_file(const Char *path, bool fresh, File &file)
 {
-    return CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       fresh ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
 }
 
-File open_file()
-{
-    wchar_t path[MAX_PATH + 64];
-    if (environment(L"KIVTRACE_LOG", path, MAX_PATH))
-        return open_named(path, OPEN_ALWAYS);
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH)
-        return kNoFile;
-    const struct tm t = local_time();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        wchar_t suffix[16] = L"";
-        if (attempt)
-            _snwprintf(suffix, 16, L"-%d", attempt);
-        _snwprintf(path, MAX_PATH + 64, L"%lskivtrace-%04d%02d%02d-%02d%02d%02d-%lu%ls.log", folder,
-                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, process_id(), suffix);
-        path[MAX_PATH + 63] = L'\0';
-        const File file = open_named(path, CREATE_NEW);
-        if (file != kNoFile || GetLastError() != ERROR_FILE_EXISTS)
-            return file;
-    }
-    return kNoFile;
-}
+bool exists_already() { return GetLastError() == ERROR_FILE_EXISTS; }
 
 uint64_t file_size(File file)
 {
@@ -118,47 +239,139 @@ uint64_t file_size(File file)
     return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
-bool write_whole(File file, const char *text, size_t length)
+bool read_at(File file, uint64_t offset, char *buffer, size_t length)
 {
-    DWORD written = 0;
-    return WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr) && written == length;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    return ReadFile(file, buffer, static_cast<DWORD>(length), &n, &at) && n == length;
+}
+
+// A mapping of the file as far as `end` grows it there.
+bool map_view(Mapped &m, uint64_t start, uint64_t end)
+{
+    m.mapping = CreateFileMappingW(m.file, nullptr, PAGE_READWRITE, static_cast<DWORD>(end >> 32),
+                                   static_cast<DWORD>(end), nullptr);
+    if (!m.mapping)
+        return false;
+    m.view = static_cast<char *>(MapViewOfFile(m.mapping, FILE_MAP_WRITE, static_cast<DWORD>(start >> 32),
+                                               static_cast<DWORD>(start), static_cast<SIZE_T>(end - start)));
+    if (!m.view) {
+        CloseHandle(m.mapping);
+        m.mapping = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void unmap_view(Mapped &m)
+{
+    UnmapViewOfFile(m.view);
+    CloseHandle(m.mapping);
+    m.view = nullptr;
+    m.mapping = nullptr;
+}
+
+void cut(File file, uint64_t length)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        SetEndOfFile(file);
 }
 
 void close_file(File file) { CloseHandle(file); }
+
+// The value of a variable of the process environment; false when unset.
+bool environment(const wchar_t *name, wchar_t *value, DWORD capacity)
+{
+    const DWORD n = GetEnvironmentVariableW(name, value, capacity);
+    return n > 0 && n < capacity;
+}
+
+bool named_log(Char *path) { return environment(L"KIVTRACE_LOG", path, kPathChars); }
+
+bool temporary_folder(Char *folder)
+{
+    const DWORD n = GetTempPathW(kPathChars, folder);
+    if (n == 0 || n >= kPathChars - 64)
+        return false;
+    if (folder[n - 1] == L'\\')
+        folder[n - 1] = 0;
+    return true;
+}
+
+void default_path(Char *path, const Char *folder, const struct tm &t, int attempt)
+{
+    wchar_t suffix[16] = L"";
+    if (attempt)
+        _snwprintf(suffix, 16, L"-%d", attempt);
+    _snwprintf(path, kPathChars, L"%ls\\kivtrace-%04d%02d%02d-%02d%02d%02d-%lu%ls.log", folder, t.tm_year + 1900,
+               t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, process_id(), suffix);
+    path[kPathChars - 1] = 0;
+}
+
+// The newest default log of this process in `folder`: its path, or "".
+void newest_part(const Char *folder, Char *path)
+{
+    path[0] = 0;
+    wchar_t pattern[kPathChars];
+    _snwprintf(pattern, kPathChars, L"%ls\\kivtrace-*.log", folder);
+    pattern[kPathChars - 1] = 0;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    wchar_t stamp[16] = L"";
+    unsigned long n = 0;
+    do {
+        if (newer<wchar_t>(entry.cFileName, process_id(), stamp, n))
+            _snwprintf(path, kPathChars, L"%ls\\%ls", folder, entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    path[kPathChars - 1] = 0;
+}
+
+// A path as UTF-8, for the header.
+void utf8(const Char *path, char *out, size_t capacity)
+{
+    if (!WideCharToMultiByte(CP_UTF8, 0, path, -1, out, static_cast<int>(capacity), nullptr, nullptr))
+        out[0] = 0;
+}
+
+void append_path(Char *path, const char *suffix)
+{
+    size_t n = wcslen(path);
+    while (*suffix && n + 1 < kPathChars)
+        path[n++] = static_cast<wchar_t>(*suffix++);
+    path[n] = 0;
+}
+
+const Char *base_name(const Char *path)
+{
+    const wchar_t *slash = wcsrchr(path, L'\\');
+    const wchar_t *other = wcsrchr(path, L'/');
+    if (other > slash)
+        slash = other;
+    return slash ? slash + 1 : path;
+}
 
 #else
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
-File open_file()
+uint64_t view_granularity() { return static_cast<uint64_t>(sysconf(_SC_PAGESIZE)); }
+
+bool open_file(const Char *path, bool fresh, File &file)
 {
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
-    const char *named = std::getenv("KIVTRACE_LOG");
-    if (named && *named)
-        return open(named, flags, 0600);
-    const char *folder = std::getenv("TMPDIR");
-    if (!folder || !*folder)
-        folder = std::getenv("TEMP");
-    if (!folder || !*folder)
-        folder = "/tmp";
-    const struct tm t = local_time();
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        char suffix[16] = "";
-        if (attempt)
-            std::snprintf(suffix, sizeof suffix, "-%d", attempt);
-        char path[4096];
-        const int n = std::snprintf(path, sizeof path, "%s/kivtrace-%s-%lu%s.log", folder, stamp, process_id(), suffix);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof path)
-            return kNoFile;
-        // O_EXCL: never an existing file, nor the target of a link in its place.
-        const File file = open(path, flags | O_EXCL | O_NOFOLLOW, 0600);
-        if (file != kNoFile || errno != EEXIST)
-            return file;
-    }
-    return kNoFile;
+    // O_EXCL: never an existing file, nor the target of a link in its place.
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL | O_NOFOLLOW : 0);
+    file = open(path, flags, 0600);
+    return file >= 0;
 }
+
+bool exists_already() { return errno == EEXIST; }
 
 uint64_t file_size(File file)
 {
@@ -166,63 +379,256 @@ uint64_t file_size(File file)
     return fstat(file, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-bool write_whole(File file, const char *text, size_t length)
+bool read_at(File file, uint64_t offset, char *buffer, size_t length)
 {
-    ssize_t n;
-    do
-        n = write(file, text, length);
-    while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(length);
+    return pread(file, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+}
+
+// Reserves the file's room on disk as far as `end`, then maps it.
+bool map_view(Mapped &m, uint64_t start, uint64_t end)
+{
+    if (end > m.size && posix_fallocate(m.file, static_cast<off_t>(m.size), static_cast<off_t>(end - m.size)) != 0)
+        return false;
+    void *view = mmap(nullptr, end - start, PROT_READ | PROT_WRITE, MAP_SHARED, m.file, static_cast<off_t>(start));
+    if (view == MAP_FAILED)
+        return false;
+    m.view = static_cast<char *>(view);
+    return true;
+}
+
+void unmap_view(Mapped &m)
+{
+    munmap(m.view, m.size - m.viewStart);
+    m.view = nullptr;
+}
+
+void cut(File file, uint64_t length)
+{
+    if (ftruncate(file, static_cast<off_t>(length)) != 0)
+        return;  // the reader skips a zero tail
 }
 
 void close_file(File file) { close(file); }
 
+bool named_log(Char *path)
+{
+    const char *named = std::getenv("KIVTRACE_LOG");
+    if (!named || !*named || std::strlen(named) >= kPathChars - 16)
+        return false;
+    std::strcpy(path, named);
+    return true;
+}
+
+bool temporary_folder(Char *folder)
+{
+    const char *found = std::getenv("TMPDIR");
+    if (!found || !*found)
+        found = std::getenv("TEMP");
+    if (!found || !*found)
+        found = "/tmp";
+    if (std::strlen(found) >= kPathChars - 64)
+        return false;
+    std::strcpy(folder, found);
+    return true;
+}
+
+void default_path(Char *path, const Char *folder, const struct tm &t, int attempt)
+{
+    char stamp[32], suffix[16] = "";
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    if (attempt)
+        std::snprintf(suffix, sizeof suffix, "-%d", attempt);
+    const int n = std::snprintf(path, kPathChars, "%s/kivtrace-%s-%lu%s.log", folder, stamp, process_id(), suffix);
+    if (n < 0 || static_cast<size_t>(n) >= kPathChars)
+        path[0] = 0;  // the folder is too long for a name: no file opens there
+}
+
+// The newest default log of this process in `folder`: its path, or "".
+void newest_part(const Char *folder, Char *path)
+{
+    path[0] = 0;
+    DIR *dir = opendir(folder);
+    if (!dir)
+        return;
+    char stamp[16] = "";
+    unsigned long n = 0;
+    while (const dirent *entry = readdir(dir))
+        if (newer<char>(entry->d_name, process_id(), stamp, n) &&
+            std::snprintf(path, kPathChars, "%s/%s", folder, entry->d_name) >= static_cast<int>(kPathChars))
+            path[0] = 0;
+    closedir(dir);
+}
+
+void utf8(const Char *path, char *out, size_t capacity) { std::snprintf(out, capacity, "%s", path); }
+
+void append_path(Char *path, const char *suffix) { std::strncat(path, suffix, kPathChars - std::strlen(path) - 1); }
+
+const Char *base_name(const Char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 #endif
 
-// Writes `value` in decimal, right-aligned in at least `width` places
-// padded with `pad`; returns the characters written (at most 20).
-size_t digits(char *out, uint64_t value, size_t width, char pad = ' ')
+// Opens the log's file: $KIVTRACE_LOG, else a new default log, whose
+// predecessor of this process (a part before an unload) goes to
+// `previous`.
+bool open_text(Mapped &m, Char *path, Char *previous, bool &fresh)
 {
-    char reversed[20];
-    size_t count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    size_t n = 0;
-    for (; n + count < width; ++n)
-        out[n] = pad;
-    while (count)
-        out[n++] = reversed[--count];
-    return n;
-}
-
-// Copies at most `most` characters of `text`; returns how many.
-size_t copy(char *out, const char *text, size_t most = 64)
-{
-    size_t n = 0;
-    while (n < most && text[n]) {
-        out[n] = text[n];
-        ++n;
+    previous[0] = 0;
+    fresh = !named_log(path);
+    if (!fresh)
+        return m.open = open_file(path, false, m.file);
+    Char folder[kPathChars];
+    if (!temporary_folder(folder))
+        return false;
+    newest_part(folder, previous);
+    const struct tm t = local_time();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        default_path(path, folder, t, attempt);
+        if (open_file(path, true, m.file))
+            return m.open = true;
+        if (!exists_already())
+            return false;
     }
-    return n;
+    return false;
 }
 
-void stop()
+// The length of what the file holds, a zero tail (of a process that was
+// killed while it wrote the file) left out.
+uint64_t written_length(File file, uint64_t size)
 {
-    close_file(state.file);
-    state.file = kNoFile;
-    state.open = false;
+    char chunk[65536];
+    while (size > 0) {
+        const size_t n = size < sizeof chunk ? static_cast<size_t>(size) : sizeof chunk;
+        if (!read_at(file, size - n, chunk, n))
+            return size;
+        for (size_t k = n; k > 0; --k)
+            if (chunk[k - 1] != 0)
+                return size - n + k;
+        size -= n;
+    }
+    return 0;
 }
 
-// Appends one line; a failed write ends the log.
+// The last byte written, or '\n' for an empty file.
+char last_byte(const Mapped &m)
+{
+    char last = '\n';
+    if (m.length && !read_at(m.file, m.length - 1, &last, 1))
+        last = '\n';
+    return last;
+}
+
+// Makes room for `need` more bytes in the view, growing the file and
+// moving the view when they do not fit.
+bool room(Mapped &m, uint64_t need)
+{
+    if (m.view && m.length + need <= m.size)
+        return true;
+    if (m.view)
+        unmap_view(m);
+    const uint64_t start = m.length / granularity * granularity;
+    const uint64_t end = (m.length + need + m.step + granularity - 1) / granularity * granularity;
+    if (!map_view(m, start, end))
+        return false;
+    m.viewStart = start;
+    m.size = end;
+    return true;
+}
+
+char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
+
+// Cuts the file to what was written and closes it.
+void close_mapped(Mapped &m)
+{
+    if (!m.open)
+        return;
+    if (m.view)
+        unmap_view(m);
+    if (m.size != m.length)
+        cut(m.file, m.length);
+    close_file(m.file);
+    m = Mapped{};
+}
+
+void finish()
+{
+    close_mapped(state.text);
+    close_mapped(state.blocks);
+    logOpen.store(false, std::memory_order_release);
+}
+
+// Appends a whole line; a log that cannot grow ends.
 void append(const char *text, size_t length)
 {
-    if (!write_whole(state.file, text, length)) {
-        stop();
+    if (!room(state.text, length)) {
+        finish();
         return;
     }
-    state.size += length;
+    std::memcpy(at(state.text), text, length);
+    state.text.length += length;
+}
+
+// The variables as the real library holds them now.
+Shown current()
+{
+    const kivtrace::Variables &v = state.variables;
+    Shown now{};
+    if (v.nChans)
+        now.nChans = *v.nChans;
+    if (v.Status)
+        std::memcpy(now.Status, v.Status, sizeof now.Status);
+    if (v.Usemouse)
+        now.Usemouse = *v.Usemouse;
+    return now;
+}
+
+// "| <variable> <value>" for each variable in `now` that differs from
+// `before` (each one when `before` is null), the first after `first`.
+char *put_variables(char *out, const Shown &now, const Shown *before, const char *first)
+{
+    const kivtrace::Variables &v = state.variables;
+    const char *separator = first;
+    if (v.nChans && (!before || now.nChans != before->nChans)) {
+        out = put(put(out, separator), "nChans ");
+        if (now.nChans < 0)
+            *out++ = '-';
+        out = put(out, now.nChans < 0 ? 0 - static_cast<uint64_t>(now.nChans) : static_cast<uint64_t>(now.nChans));
+        separator = " | ";
+    }
+    if (v.Status && (!before || std::memcmp(now.Status, before->Status, sizeof now.Status) != 0)) {
+        out = put_values(put(put(out, separator), "Status "), now.Status, kStatusShown);
+        separator = " | ";
+    }
+    if (v.Usemouse && (!before || now.Usemouse != before->Usemouse))
+        out = put(put(put(out, separator), "Usemouse "), uint64_t{now.Usemouse});
+    return out;
+}
+
+// The part's header, into `out` (of kHeaderChars).
+constexpr size_t kHeaderChars = 4 * kPathChars + 1024;
+
+size_t header(char *out, const char *real_library, const Char *path, const Char *previous)
+{
+    const struct tm t = local_time();
+    char date[64], blocks[kPathChars], before[kPathChars];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &t);
+    utf8(base_name(path), blocks, sizeof blocks);
+    utf8(previous, before, sizeof before);
+    char *end = out;
+    end += std::snprintf(end, kHeaderChars - 64, // room for "blocks" and the variables
+                         "# kivtrace log, format 2\n# opened %s (local time)\n# real library %.4000s\n"
+                         "# process %lu\n# clock %llu ns\n# blocks %.4000s.blocks\n",
+                         date, real_library, process_id(), static_cast<unsigned long long>(state.opened), blocks);
+    if (before[0])
+        end += std::snprintf(end, kHeaderChars - static_cast<size_t>(end - out), "# previous part %.4000s\n", before);
+    end = put(end, kColumns, sizeof kColumns - 1);
+    state.shown = current();
+    end = put_variables(put(end, "# at open"), state.shown, nullptr, " | ");
+    *end++ = '\n';
+    return static_cast<size_t>(end - out);
 }
 
 }  // namespace
@@ -245,72 +651,142 @@ uint64_t kivtrace::now()
 #endif
 }
 
-bool kivtrace::logging() { return state.open; }
+bool kivtrace::logging() { return logOpen.load(std::memory_order_acquire); }
 
-void kivtrace::open_log(const char *real_library)
+void kivtrace::open_log(const char *real_library, const Variables &variables)
 {
-    state.file = open_file();
-    if (state.file == kNoFile)
+    std::lock_guard<std::mutex> hold(lock);
+    if (logOpen.load(std::memory_order_relaxed))
         return;
-    state.open = true;
-    state.opened = now();
-    state.size = file_size(state.file);
-    state.limit = size_limit();
-
-    const struct tm t = local_time();
-    char date[64];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &t);
-    char header[4600];
-    const int n = std::snprintf(header, sizeof header,
-                                "# kivtrace: each call that reached KivControl, in order\n"
-                                "# opened %s (local time)\n"
-                                "# real library %s\n"
-                                "# process %lu\n"
-                                "# columns: microseconds since the log opened, the call, -> its result,"
-                                " [microseconds the call took]\n",
-                                date, real_library, process_id());
-    if (n > 0)
-        append(header, static_cast<size_t>(n) < sizeof header ? static_cast<size_t>(n) : sizeof header - 1);
-    if (state.open && state.size + (sizeof kStopped - 1) > state.limit) {
-        append(kStopped, sizeof kStopped - 1);
-        stop();
+    granularity = view_granularity();
+    state = Log{};
+    Char path[kPathChars], previous[kPathChars], blocksPath[kPathChars];
+    bool fresh = false;
+    if (!open_text(state.text, path, previous, fresh))
+        return;
+    std::memcpy(blocksPath, path, sizeof path);
+    append_path(blocksPath, ".blocks");
+    state.blocks.open = open_file(blocksPath, fresh, state.blocks.file);
+    if (!state.blocks.open) {
+        close_mapped(state.text);
+        return;
     }
+    state.text.step = kTextStep;
+    state.blocks.step = kBlocksStep;
+    state.text.size = file_size(state.text.file);
+    state.text.length = written_length(state.text.file, state.text.size);
+    state.blocks.size = state.blocks.length = file_size(state.blocks.file);
+    state.opened = now();
+    state.limit = size_limit();
+    state.variables = variables;
+
+    // A part after a cut line starts on a line of its own.
+    static char text[kHeaderChars + 1];
+    text[0] = '\n';
+    const size_t skip = last_byte(state.text) == '\n' ? 1 : 0;
+    const size_t n = header(text + 1, real_library, path, previous) + 1 - skip;
+    if (state.text.length + state.blocks.length + n + (sizeof kStopped - 1) > state.limit) {
+        finish();  // at its limit already: no header, nor another line saying it stopped
+        return;
+    }
+    logOpen.store(true, std::memory_order_release);
+    append(text + skip, n);
+}
+
+void kivtrace::close_log()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (!logOpen.load(std::memory_order_relaxed))
+        return;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "# closed after %llu calls\n",
+                                static_cast<unsigned long long>(state.calls));
+    append(line, static_cast<size_t>(n));
+    finish();
 }
 
 void kivtrace::write_note(const char *text)
 {
-    if (!state.open)
+    std::lock_guard<std::mutex> hold(lock);
+    if (!logOpen.load(std::memory_order_relaxed))
         return;
-    char line[1100];
-    const int n = std::snprintf(line, sizeof line, "# %s\n", text);
-    if (n > 0)
-        append(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
-}
-
-void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const char *result)
-{
-    if (!state.open)
-        return;
-    // Assembled by hand rather than by snprintf: this runs on every call.
-    char line[kivtrace::kCallChars + kivtrace::kResultChars + 64];
-    size_t n = 0;
-    n += digits(line + n, (start - state.opened) / 1000, 10);
-    n += copy(line + n, "  ");
-    n += copy(line + n, call, kivtrace::kCallChars - 1);
-    n += copy(line + n, " -> ");
-    n += copy(line + n, result, kivtrace::kResultChars - 1);
-    n += copy(line + n, "  [");
-    const uint64_t took = end - start;
-    n += digits(line + n, took / 1000, 1);
-    line[n++] = '.';
-    n += digits(line + n, took % 1000, 3, '0');
-    n += copy(line + n, " us]\n");
-    // The last line that fits is the one that says the log stopped.
-    if (state.size + n + (sizeof kStopped - 1) > state.limit) {
-        append(kStopped, sizeof kStopped - 1);
-        if (state.open)
-            stop();
+    const size_t n = std::strlen(text);
+    if (!room(state.text, n + 3)) {
+        finish();
         return;
     }
-    append(line, n);
+    put(put(put(at(state.text), "# "), text, n), "\n");
+    state.text.length += n + 3;
+}
+
+namespace {
+
+// Writes a call's line in place, with what it wrote when `written` is not
+// null and the variables that changed unless it threw.
+void write_line(uint64_t start, uint64_t end, const char *call, const char *result, const kivtrace::Written *written,
+                bool threw)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (!logOpen.load(std::memory_order_relaxed))
+        return;
+    const size_t callLength = std::strlen(call), resultLength = std::strlen(result);
+    const bool block = written && written->block;
+    const size_t listed = written && !block ? written->count : 0;
+    const uint64_t most = callLength + resultLength + listed * (kivrender::kShortestChars + 1) + kLineExtra;
+    if (!room(state.text, most)) {
+        finish();
+        return;
+    }
+    char *const line = at(state.text);
+    char *out = put(line, (start - state.opened) / 1000, 10, ' ');
+    out = put(put(put(out, "  "), call, callLength), " -> ");
+    out = put(put(out, result, resultLength), "  [");
+    const uint64_t took = end - start;
+    out = put(put(out, took / 1000), ".");
+    out = put(put(out, took % 1000, 3, '0'), " us]");
+    const uint64_t blockBytes = block ? written->count * sizeof(double) : 0;
+    if (block) {
+        out = put(put(out, "  = block "), state.blocks.length);
+        out = put(put(put(out, " "), uint64_t{kBlockRows}), "x");
+        out = put(out, written->count / kBlockRows);
+    } else if (written) {
+        out = put_values(put(out, "  = "), written->data, written->count);
+    }
+    const Shown now = threw ? state.shown : current();
+    out = put_variables(out, now, &state.shown, "  | ");
+    *out++ = '\n';
+    const uint64_t length = static_cast<uint64_t>(out - line);
+
+    // The last line that fits is the one that says the log stopped.
+    if (state.text.length + state.blocks.length + length + blockBytes + (sizeof kStopped - 1) > state.limit) {
+        std::memset(line, 0, length);
+        append(kStopped, sizeof kStopped - 1);
+        finish();
+        return;
+    }
+    // The block first: a line that is stored names a block that is.
+    if (blockBytes) {
+        if (!room(state.blocks, blockBytes)) {
+            std::memset(line, 0, length);
+            finish();
+            return;
+        }
+        std::memcpy(at(state.blocks), written->data, blockBytes);
+        state.blocks.length += blockBytes;
+    }
+    state.text.length += length;
+    state.shown = now;
+    ++state.calls;
+}
+
+}  // namespace
+
+void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const char *result, const Written *written)
+{
+    write_line(start, end, call, result, written, false);
+}
+
+void kivtrace::write_exception(uint64_t start, uint64_t end, const char *call)
+{
+    write_line(start, end, call, "exception", nullptr, true);
 }

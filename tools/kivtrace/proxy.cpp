@@ -1,13 +1,17 @@
 // kivtrace: a KivControl that passes every call to the real library behind
 // it (libKivControl-real.so, KivControl-real.dll, in the same folder) and
-// logs it. Arguments go through untouched, areas and the window buffer by
+// logs it, with what the library handed back and its variables where they
+// changed. Arguments go through untouched, areas and the window buffer by
 // the same address, and each result comes back as the real library gave
 // it. The three variables are not here: on Linux the loader finds them in
 // the real library, which this one needs; on Windows this DLL forwards
 // them to it (KivControl.def). So the gateways read the real library's own
 // variables, live.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "kivcontrol.h"
 #include "log.h"
@@ -25,7 +29,7 @@
 
 namespace {
 
-// The real library's operations, bound once when this library loads.
+// The real library's operations, bound once, on first use.
 struct Real {
     decltype(&::Kiv_Init) Kiv_Init;
     decltype(&::Kiv_Clear) Kiv_Clear;
@@ -48,33 +52,52 @@ struct Real {
 };
 
 Real real;
+kivtrace::Variables variables;  // where the real library holds them
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
 
-// Passes one call to the real operation and logs it: the call as rendered
-// before it runs, the result it returned (or that it threw, passed on).
-template <typename R, typename... P, typename... Q, typename... A>
-R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), A... args)
+// The caller's area an operation writes into: `count` doubles at `data`,
+// a raw block when `block` is set.
+struct Area {
+    double *data;
+    size_t count;
+    bool block;
+};
+constexpr Area kNoArea{nullptr, 0, false};
+
+// Calls the real operation and logs it, rendered as `call` before it ran:
+// the result it returned and what it wrote into `area`, or that it threw
+// (passed on).
+template <typename R, typename... P, typename... A>
+R logged(R (*operation)(P...), const char *call, Area area, A... args)
 {
-    if (!kivtrace::logging())
-        return operation(args...);
-    char call[kivtrace::kCallChars];
-    kivrender::Text callText(call, sizeof call);
-    render(callText, args...);
     const uint64_t start = kivtrace::now();
     R result{};
     try {
         result = operation(args...);
     } catch (...) {
-        kivtrace::write_call(start, kivtrace::now(), call, "exception");
+        kivtrace::write_exception(start, kivtrace::now(), call);
         throw;
     }
     const uint64_t end = kivtrace::now();
     char answer[kivtrace::kResultChars];
     kivrender::Text answerText(answer, sizeof answer);
     kivrender::result(answerText, result);
-    kivtrace::write_call(start, end, call, answer);
+    const kivtrace::Written written{area.data, area.count, area.block};
+    kivtrace::write_call(start, end, call, answer, area.data ? &written : nullptr);
     return result;
+}
+
+// Passes one call to the real operation, and logs it while the log is open.
+template <typename R, typename... P, typename... Q, typename... A>
+R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), Area area, A... args)
+{
+    if (!kivtrace::logging())
+        return operation(args...);
+    char call[kivtrace::kCallChars];
+    kivrender::Text callText(call, sizeof call);
+    render(callText, args...);
+    return logged(operation, call, area, args...);
 }
 
 // Stands for an operation the real library does not export, or for all
@@ -114,6 +137,8 @@ __declspec(dllimport) decltype(::Anaout) real_Anaout;
 }
 
 // Windows has resolved every import before this runs, or not loaded us.
+// The real DLL cannot reach this one's operations while it loads, nor
+// does GetModuleHandle take a reference: it unloads with this one.
 void bind_real()
 {
     const HMODULE module = GetModuleHandleW(L"KivControl-real.dll");
@@ -129,6 +154,12 @@ void bind_real()
                 real_get_Level,      real_Set_Window, real_set_Noise,  real_get_Noise,   real_ShiftOffset,
                 real_SetZero,        real_Use_Mouse, real_get_Cursor_Pos, real_get_Eye,  real_DO_Word,
                 real_DO_Bit,         real_Pulse,     real_Anaout};
+    // The variables the gateways reach through the forwarded exports.
+    if (module) {
+        variables.nChans = reinterpret_cast<const int32_t *>(GetProcAddress(module, "nChans"));
+        variables.Status = reinterpret_cast<const double *>(GetProcAddress(module, "Status"));
+        variables.Usemouse = reinterpret_cast<const unsigned char *>(GetProcAddress(module, "Usemouse"));
+    }
     wchar_t path[MAX_PATH];
     const DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
     if (n > 0 && n < MAX_PATH)
@@ -143,8 +174,6 @@ void note_missing()
 
 #else
 
-void *realHandle = nullptr;
-
 // The operations the real library lacks, as bind() found them, for the log's header.
 constexpr int kOperations = 18;
 const char *missing[kOperations];
@@ -153,48 +182,61 @@ int missingCount = 0;
 // The real library's operation `name`, looked up in that library alone (a
 // plain lookup would find this library's own operation of that name).
 template <typename R, typename... P>
-void bind(R (*&operation)(P...), const char *name)
+void bind(void *library, R (*&operation)(P...), const char *name)
 {
-    void *found = realHandle ? dlsym(realHandle, name) : nullptr;
+    void *found = library ? dlsym(library, name) : nullptr;
     operation = found ? reinterpret_cast<R (*)(P...)>(found) : absent<R, P...>;
     if (!found && missingCount < kOperations)
         missing[missingCount++] = name;
 }
 
-// The loader has loaded libKivControl-real.so (this library needs it) before
-// this runs: RTLD_NOLOAD hands out that instance, never another.
+template <typename T>
+void bind(void *library, const T *&variable, const char *name)
+{
+    variable = library ? static_cast<const T *>(dlsym(library, name)) : nullptr;
+}
+
+// The loader has loaded libKivControl-real.so (this library needs it)
+// before this runs: RTLD_NOLOAD hands out that instance, never another.
+// The reference it takes is dropped at once: what was found stays valid
+// while this library is loaded, as this library needs the real one, and
+// so the real library unloads with this one, as it would without it.
 void bind_real()
 {
-    realHandle = dlopen("libKivControl-real.so", RTLD_LAZY | RTLD_NOLOAD);
+    void *library = dlopen("libKivControl-real.so", RTLD_LAZY | RTLD_NOLOAD);
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
-    behindItself = realHandle && dlsym(realHandle, "KivTrace_Proxy");
-    if (behindItself)
-        realHandle = nullptr;
-    bind(real.Kiv_Init, "Kiv_Init");
-    bind(real.Kiv_Clear, "Kiv_Clear");
-    bind(real.Reset_Status, "Reset_Status");
-    bind(real.Check, "Check");
-    bind(real.get_Rawtrace, "get_Rawtrace");
-    bind(real.get_Level, "get_Level");
-    bind(real.Set_Window, "Set_Window");
-    bind(real.set_Noise, "set_Noise");
-    bind(real.get_Noise, "get_Noise");
-    bind(real.ShiftOffset, "ShiftOffset");
-    bind(real.SetZero, "SetZero");
-    bind(real.Use_Mouse, "Use_Mouse");
-    bind(real.get_Cursor_Pos, "get_Cursor_Pos");
-    bind(real.get_Eye, "get_Eye");
-    bind(real.DO_Word, "DO_Word");
-    bind(real.DO_Bit, "DO_Bit");
-    bind(real.Pulse, "Pulse");
-    bind(real.Anaout, "Anaout");
+    behindItself = library && dlsym(library, "KivTrace_Proxy");
+    void *found = behindItself ? nullptr : library;
+    bind(found, real.Kiv_Init, "Kiv_Init");
+    bind(found, real.Kiv_Clear, "Kiv_Clear");
+    bind(found, real.Reset_Status, "Reset_Status");
+    bind(found, real.Check, "Check");
+    bind(found, real.get_Rawtrace, "get_Rawtrace");
+    bind(found, real.get_Level, "get_Level");
+    bind(found, real.Set_Window, "Set_Window");
+    bind(found, real.set_Noise, "set_Noise");
+    bind(found, real.get_Noise, "get_Noise");
+    bind(found, real.ShiftOffset, "ShiftOffset");
+    bind(found, real.SetZero, "SetZero");
+    bind(found, real.Use_Mouse, "Use_Mouse");
+    bind(found, real.get_Cursor_Pos, "get_Cursor_Pos");
+    bind(found, real.get_Eye, "get_Eye");
+    bind(found, real.DO_Word, "DO_Word");
+    bind(found, real.DO_Bit, "DO_Bit");
+    bind(found, real.Pulse, "Pulse");
+    bind(found, real.Anaout, "Anaout");
+    bind(found, variables.nChans, "nChans");
+    bind(found, variables.Status, "Status");
+    bind(found, variables.Usemouse, "Usemouse");
     struct link_map *map = nullptr;
-    if (realHandle && dlinfo(realHandle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+    if (found && dlinfo(found, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
         char resolved[PATH_MAX];
         const char *path = realpath(map->l_name, resolved) ? resolved : map->l_name;
         snprintf(realPath, sizeof realPath, "%s", path);
     }
+    if (library)
+        dlclose(library);
 }
 
 // Names in the header the operations the real library lacks.
@@ -213,56 +255,128 @@ void note_missing()
 
 #endif
 
-__attribute__((constructor)) void start()
+// Binding and opening the log happen once, on the first call or when this
+// library's initialiser runs, whichever comes first: on Linux the real
+// library's own initialiser may call its exports, which reach this
+// library before its initialiser has run. Everything here is
+// constant-initialised, so valid from the start.
+std::atomic<bool> ready{false};
+std::mutex binding;
+thread_local bool insideBinding = false;
+
+// Binds and opens the log unless done. `wait` false gives up when another
+// thread is binding (which it may do only once this thread's load is over).
+void bind_once(bool wait)
 {
+    if (insideBinding)
+        return;  // a call made while this thread binds: what is bound so far
+    std::unique_lock<std::mutex> hold(binding, std::defer_lock);
+    if (wait)
+        hold.lock();
+    else if (!hold.try_lock())
+        return;
+    if (ready.load(std::memory_order_relaxed))
+        return;
+    insideBinding = true;
     bind_real();
-    kivtrace::open_log(realPath);
+    kivtrace::open_log(realPath, variables);
     note_missing();
+    ready.store(true, std::memory_order_release);
+    insideBinding = false;
 }
+
+const Real &bound()
+{
+    if (!ready.load(std::memory_order_acquire))
+        bind_once(true);
+    return real;
+}
+
+__attribute__((constructor)) void start() { bind_once(false); }
+
+// On unload (clear all, clear mex, FreeLibrary) and at exit: the log's
+// part ends complete, and neither file stays open.
+__attribute__((destructor)) void finish() { kivtrace::close_log(); }
+
+// nChans as the gateway read it before the call, to size its area.
+size_t channels()
+{
+    const int32_t n = variables.nChans ? *variables.nChans : 0;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+Area pair(double *area) { return Area{area, 2, false}; }
 
 }  // namespace
 
 // The marker by which tools tell this proxy from a KivControl: the path of
 // the real library behind it.
-extern "C" KIVCONTROL_API const char *KivTrace_Proxy(void) { return realPath; }
+extern "C" KIVCONTROL_API const char *KivTrace_Proxy(void)
+{
+    bound();
+    return realPath;
+}
 
 // --- The eighteen operations, each passed to the real library --------------
 
-int Kiv_Init(int32_t board, int32_t channels) { return traced(real.Kiv_Init, kivrender::Kiv_Init, board, channels); }
-
-int32_t Kiv_Clear(void) { return traced(real.Kiv_Clear, kivrender::Kiv_Clear); }
-
-int Reset_Status(int32_t value) { return traced(real.Reset_Status, kivrender::Reset_Status, value); }
-
-int Check(int64_t value) { return traced(real.Check, kivrender::Check, value); }
-
-int get_Rawtrace(double *area) { return traced(real.get_Rawtrace, kivrender::get_Rawtrace, area); }
-
-int get_Level(double *area) { return traced(real.get_Level, kivrender::get_Level, area); }
-
-int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
+int Kiv_Init(int32_t board, int32_t channels)
 {
-    return traced(real.Set_Window, kivrender::Set_Window, count, windows, shape, scalex, scaley);
+    return traced(bound().Kiv_Init, kivrender::Kiv_Init, kNoArea, board, channels);
 }
 
-int set_Noise(bool on) { return traced(real.set_Noise, kivrender::set_Noise, on); }
+int32_t Kiv_Clear(void) { return traced(bound().Kiv_Clear, kivrender::Kiv_Clear, kNoArea); }
 
-double *get_Noise(void) { return traced(real.get_Noise, kivrender::get_Noise); }
+int Reset_Status(int32_t value) { return traced(bound().Reset_Status, kivrender::Reset_Status, kNoArea, value); }
 
-OffsetRecord ShiftOffset(float a, float b) { return traced(real.ShiftOffset, kivrender::ShiftOffset, a, b); }
+int Check(int64_t value) { return traced(bound().Check, kivrender::Check, kNoArea, value); }
 
-OffsetRecord SetZero(void) { return traced(real.SetZero, kivrender::SetZero); }
+int get_Rawtrace(double *area)
+{
+    const Real &r = bound();
+    return traced(r.get_Rawtrace, kivrender::get_Rawtrace, Area{area, 1024 * channels(), true}, area);
+}
 
-int Use_Mouse(int64_t mode, double *area) { return traced(real.Use_Mouse, kivrender::Use_Mouse, mode, area); }
+int get_Level(double *area)
+{
+    const Real &r = bound();
+    const size_t n = channels();
+    return traced(r.get_Level, kivrender::get_Level, Area{area, n > 2 ? n - 2 : 0, false}, area);
+}
 
-int get_Cursor_Pos(double *area) { return traced(real.get_Cursor_Pos, kivrender::get_Cursor_Pos, area); }
+// Every one of the 5 * count floats, in a buffer of their size.
+int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Set_Window(count, windows, shape, scalex, scaley);
+    const size_t shown = count > 0 && windows ? static_cast<size_t>(count) : 0;
+    std::vector<char> call(kivtrace::kCallChars + kivrender::kWholeWindowChars * shown);
+    kivrender::Text callText(call.data(), call.size());
+    kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
+    return logged(r.Set_Window, call.data(), kNoArea, count, windows, shape, scalex, scaley);
+}
 
-int get_Eye(double *area) { return traced(real.get_Eye, kivrender::get_Eye, area); }
+int set_Noise(bool on) { return traced(bound().set_Noise, kivrender::set_Noise, kNoArea, on); }
 
-int32_t DO_Word(uint16_t word) { return traced(real.DO_Word, kivrender::DO_Word, word); }
+double *get_Noise(void) { return traced(bound().get_Noise, kivrender::get_Noise, kNoArea); }
 
-int32_t DO_Bit(int32_t bit, uint16_t value) { return traced(real.DO_Bit, kivrender::DO_Bit, bit, value); }
+OffsetRecord ShiftOffset(float a, float b) { return traced(bound().ShiftOffset, kivrender::ShiftOffset, kNoArea, a, b); }
 
-int Pulse(uint16_t a, int64_t b) { return traced(real.Pulse, kivrender::Pulse, a, b); }
+OffsetRecord SetZero(void) { return traced(bound().SetZero, kivrender::SetZero, kNoArea); }
 
-int32_t Anaout(float value) { return traced(real.Anaout, kivrender::Anaout, value); }
+int Use_Mouse(int64_t mode, double *area)
+{
+    return traced(bound().Use_Mouse, kivrender::Use_Mouse, pair(area), mode, area);
+}
+
+int get_Cursor_Pos(double *area) { return traced(bound().get_Cursor_Pos, kivrender::get_Cursor_Pos, pair(area), area); }
+
+int get_Eye(double *area) { return traced(bound().get_Eye, kivrender::get_Eye, pair(area), area); }
+
+int32_t DO_Word(uint16_t word) { return traced(bound().DO_Word, kivrender::DO_Word, kNoArea, word); }
+
+int32_t DO_Bit(int32_t bit, uint16_t value) { return traced(bound().DO_Bit, kivrender::DO_Bit, kNoArea, bit, value); }
+
+int Pulse(uint16_t a, int64_t b) { return traced(bound().Pulse, kivrender::Pulse, kNoArea, a, b); }
+
+int32_t Anaout(float value) { return traced(bound().Anaout, kivrender::Anaout, kNoArea, value); }
