@@ -146,6 +146,9 @@ KIVCONTROL_API int KivSim_ReplayNew(size_t calls, const double *operation, const
 KIVCONTROL_API int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const double *arguments,
                                         size_t argumentWidth, const double *values, size_t valueWidth,
                                         const unsigned char *none);
+/* Room for the rows that ReplayArguments and ReplayValues will give an
+ * operation, in doubles, so that they are held without growing; optional. */
+KIVCONTROL_API int KivSim_ReplayReserve(int operation, size_t argumentTotal, size_t valueTotal);
 KIVCONTROL_API int KivSim_ReplayArguments(int operation, size_t index, const double *arguments, size_t count);
 KIVCONTROL_API int KivSim_ReplayValues(int operation, size_t index, const double *values, size_t count);
 KIVCONTROL_API int KivSim_ReplayVariable(double row, int variable, const double *value, size_t count);

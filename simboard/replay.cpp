@@ -412,6 +412,20 @@ int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const 
     });
 }
 
+int KivSim_ReplayReserve(int operation, size_t argumentTotal, size_t valueTotal)
+{
+    return build([&] {
+        Op op = Op::Kiv_Init;
+        if (!known(operation, op))
+            return;
+        Sequence &s = building.recording.of(op);
+        if (s.arguments.is_ragged())
+            s.arguments.data.reserve(argumentTotal);
+        if (s.values.is_ragged())
+            s.values.data.reserve(valueTotal);
+    });
+}
+
 namespace {
 
 // Appends row `index` of a ragged column of `op`'s calls.

@@ -137,6 +137,12 @@ bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray
 {
     if (!cell_column(refusal, cell, what, calls, 1))
         return false;
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < calls; ++k) {
+        const mxArray *element = mxGetCell_700(cell, static_cast<int>(k));
+        total += element != nullptr ? mxGetNumberOfElements(element) : 0;
+    }
+    board.ReplayReserve(number, 0, total);
     for (std::size_t k = 0; k < calls; ++k) {
         const double *data = nullptr;
         std::size_t count = 0;

@@ -162,6 +162,7 @@ bool bind_board(Library library, Board &board)
     all &= bind(library, "KivSim_OutputLogEntry", board.OutputLogEntry);
     all &= bind(library, "KivSim_ReplayNew", board.ReplayNew);
     all &= bind(library, "KivSim_ReplayColumns", board.ReplayColumns);
+    all &= bind(library, "KivSim_ReplayReserve", board.ReplayReserve);
     all &= bind(library, "KivSim_ReplayArguments", board.ReplayArguments);
     all &= bind(library, "KivSim_ReplayValues", board.ReplayValues);
     all &= bind(library, "KivSim_ReplayVariable", board.ReplayVariable);

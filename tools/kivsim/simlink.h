@@ -39,6 +39,7 @@ struct Board {
     decltype(&KivSim_OutputLogEntry) OutputLogEntry;
     decltype(&KivSim_ReplayNew) ReplayNew;
     decltype(&KivSim_ReplayColumns) ReplayColumns;
+    decltype(&KivSim_ReplayReserve) ReplayReserve;
     decltype(&KivSim_ReplayArguments) ReplayArguments;
     decltype(&KivSim_ReplayValues) ReplayValues;
     decltype(&KivSim_ReplayVariable) ReplayVariable;
