@@ -46,10 +46,13 @@ function result = replay_session ()
   replayed = printed_lines (evalc ('demo_trial ();'));
   report = kivsim ('replayed');
   same = isequal (replayed, recorded);
+  if same && ~report.diverged
+    verdict = 'the same events line for line, no call differed.';
+  else
+    verdict = 'the events differ.';
+  end
   fprintf ('\nReplayed here from the log, the board''s own gaze at (-9, 9): %d calls, %s\n', ...
-           report.calls, choose (same && ~report.diverged, ...
-                                 'the same events line for line, no call differed.', ...
-                                 'the events differ.'));
+           report.calls, verdict);
 
   % 3. A change to the experiment code: a larger fixation window.
   kivsim ('reset');
@@ -116,12 +119,4 @@ function lines = printed_lines (text)
   lines = regexp (text, '\n', 'split');
   lines = lines(strncmp (lines, '  ', 2));
   lines = lines(:);
-end
-
-function chosen = choose (condition, yes, no)
-  if condition
-    chosen = yes;
-  else
-    chosen = no;
-  end
 end

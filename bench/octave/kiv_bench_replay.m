@@ -126,21 +126,21 @@ function log = recording (operation, arguments, values, n)
 end
 
 function load_hour (file)
-  bytes = file_size (file) + file_size ([file ".blocks"]);
+  bytes = kiv_bench_file_size (file) + kiv_bench_file_size ([file ".blocks"]);
   LOG = kivtrace ("read", file);
   calls = numel (LOG.calls.operation);
   kivsim ("reset");
-  before = status_kib ("VmRSS");
+  before = kiv_bench_status_kib ("VmRSS");
   started = tic;
   kivsim ("replay", LOG);
   loading = toc (started);
-  loaded = status_kib ("VmRSS");
+  loaded = kiv_bench_status_kib ("VmRSS");
   report = kivsim ("replayed");
   kivsim ("reset");
   % What the replay holds: the resident size's growth on loading, or what
   % ending it gives back, or the bytes of what it keeps, whichever is the
   % largest (the allocator may reuse memory that the read freed).
-  held = max ([(loaded - before) * 1024, (loaded - status_kib ("VmRSS")) * 1024, kept_bytes(LOG)]);
+  held = max ([(loaded - before) * 1024, (loaded - kiv_bench_status_kib ("VmRSS")) * 1024, kept_bytes(LOG)]);
   printf ("| Calls | Log and blocks file | kivsim('replay', LOG) | per million calls | Memory the replay holds | held / log size |\n");
   printf ("|---:|---:|---:|---:|---:|---:|\n");
   printf ("| %d | %.1f MB | %.3f s | %.3f s | %.0f MB | %.2f |\n", calls, bytes / 1e6, loading, ...
@@ -170,18 +170,4 @@ function n = doubles (column)
   else
     n = numel (column);
   end
-end
-
-function bytes = file_size (file)
-  found = dir (file);
-  bytes = 0;
-  if ! isempty (found)
-    bytes = found.bytes;
-  end
-end
-
-% A size from /proc/self/status, in KiB.
-function kib = status_kib (key)
-  text = fileread ("/proc/self/status");
-  kib = str2double (regexp (text, [key ':\s*(\d+)'], "tokens", "once"){1});
 end

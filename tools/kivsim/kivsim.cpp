@@ -19,7 +19,6 @@
 #include "conversions.h"
 #include "logread.h"
 #include "mex_tool_api.h"
-#include "printf_format.h"
 #include "recording.h"
 #include "simlink.h"
 
@@ -45,8 +44,7 @@ struct Call {
     const mxArray **arguments;
     Board board;
     bool refused;
-    char identifier[64];
-    char message[4352];  // room for a long library path
+    kivsim_tool::Refusal refusal;
 };
 
 // Records the refusal kiv:kivsim:<reason>; returns false for `return refuse(...)`.
@@ -54,10 +52,9 @@ bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF_
 bool refuse(Call &call, const char *reason, const char *format, ...)
 {
     call.refused = true;
-    std::snprintf(call.identifier, sizeof call.identifier, "kiv:kivsim:%s", reason);
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(call.message, sizeof call.message, format, arguments);
+    kivsim_tool::refuse_with(call.refusal, reason, format, arguments);
     va_end(arguments);
     return false;
 }
@@ -518,6 +515,9 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
     call.output_count = nlhs;
     call.outputs = plhs;
     run(call, nrhs, prhs);
-    if (call.refused)
-        mexErrMsgIdAndTxt(call.identifier, "%s", call.message);
+    if (call.refused) {
+        char identifier[64];
+        std::snprintf(identifier, sizeof identifier, "kiv:kivsim:%s", call.refusal.reason);
+        mexErrMsgIdAndTxt(identifier, "%s", call.refusal.message);
+    }
 }

@@ -6,11 +6,9 @@
 // the first reason it finds.
 #include "recording.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "printf_format.h"
 #include "render.h"
 
 namespace kivsim_tool {
@@ -21,17 +19,6 @@ static_assert(sizeof(mxLogical) == 1, "a logical is one byte, as the board reads
 constexpr int kFormat = 2;
 constexpr std::size_t kWindowsHead = 4;  // count, shape, scalex, scaley
 constexpr std::size_t kWindowFloatsKept = 5 * KIVSIM_WINDOWS_KEPT;
-
-bool refuse(Refusal &refusal, const char *reason, const char *format, ...) KIV_PRINTF_FORMAT(3, 4);
-bool refuse(Refusal &refusal, const char *reason, const char *format, ...)
-{
-    std::snprintf(refusal.reason, sizeof refusal.reason, "%s", reason);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(refusal.message, sizeof refusal.message, format, arguments);
-    va_end(arguments);
-    return false;
-}
 
 bool is_real_double(const mxArray *array)
 {
@@ -275,6 +262,22 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
 }
 
 }  // namespace
+
+bool refuse_with(Refusal &refusal, const char *reason, const char *format, va_list arguments)
+{
+    std::snprintf(refusal.reason, sizeof refusal.reason, "%s", reason);
+    std::vsnprintf(refusal.message, sizeof refusal.message, format, arguments);
+    return false;
+}
+
+bool refuse(Refusal &refusal, const char *reason, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    refuse_with(refusal, reason, format, arguments);
+    va_end(arguments);
+    return false;
+}
 
 bool start_replay(const Board &board, const mxArray *log, Refusal &refusal)
 {
