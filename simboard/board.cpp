@@ -323,9 +323,13 @@ int32_t recorded_values(kivsim::Op op, int32_t simulated, double *area, int64_t 
     kivsim::Answer answer;
     if (!answered(op, answer, args...))
         return simulated;
+    // A recording of another shape fills what fits, zeros beyond.
     const size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
-    if (area && answer.count)
-        std::memcpy(area, answer.values, std::min(answer.count, room) * sizeof(double));
+    const size_t copied = std::min(answer.count, room);
+    if (area && copied)
+        std::memcpy(area, answer.values, copied * sizeof(double));
+    if (area && copied < room)
+        std::fill(area + copied, area + room, 0.0);
     return static_cast<int32_t>(answer.result);
 }
 

@@ -285,3 +285,16 @@
 %! end
 %! assert (kiv_error (@() kivsim ("replay", ["ab"; "cd"])).identifier, "kiv:kivsim:notLog");
 %! assert (kivgetposition (), [5; 6]);
+
+%!test
+%! % A recorded block or level of another shape than the call's fills what
+%! % fits, zeros beyond, never past the gateway's matrix.
+%! kivsim ("reset");
+%! kivsim ("replay", kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4};
+%!                                    "get_Level", [], 0, 7, {};
+%!                                    "get_Rawtrace", [], 0, ones(1024, 2), {};
+%!                                    "get_Level", [], 0, [1; 2; 3], {}}));
+%! kivinit (0, 4);
+%! assert (kivgetlevel (), [7; 0]);
+%! assert (kivgettrace (), [ones(1024, 2) zeros(1024, 2)]);
+%! assert (kivgetlevel (), [1; 2]);
