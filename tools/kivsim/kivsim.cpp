@@ -356,7 +356,9 @@ bool replay_file(Call &call, const mxArray *argument)
     if (log == nullptr)
         return refuse(call, problem.reason, "'replay': %s", problem.message);
     if (lost > 0)
-        mexWarnMsgIdAndTxt("kiv:kivsim:lost", "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.", lost, path);
+        mexWarnMsgIdAndTxt("kiv:kivsim:lost",
+                           "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.",
+                           lost, path);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, refusal);
     mxDestroyArray(log);
