@@ -281,7 +281,7 @@ int killed(const std::string &path, int calls)
     for (size_t k = 0; k < logged.size(); ++k)
         inOrder = inOrder && logged[k] == "DO_Word(" + std::to_string(k) + ")";
     expect(inOrder, "in order");
-    expect(!text.empty() && text[end - 1] == '\n', "the last call's line is whole");
+    expect(end > 0 && text[end - 1] == '\n', "the last call's line is whole");
     return failures ? 1 : 0;
 }
 
