@@ -96,6 +96,9 @@ run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRAC
 run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
+code=0
+bash tests/trace/check_closed.sh "$trace/named.log" || code=$?
+record "kiv_trace_tests' log after a normal exit under Wine, complete (tests/trace/check_closed.sh)" $code
 # Wine sets TEMP and TMP from the prefix, not from this environment: the
 # default log goes to the prefix's temp folder, emptied of old logs first.
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log

@@ -27,19 +27,24 @@
 %   call of any of these functions): the log opens when KivControl loads.
 %
 %   What it holds: a header (the date and time it opened, the path of the
-%   real library, the process id), then one line per call, e.g.
-%          158  Kiv_Init(0, 4) -> 0  [18.835 us]
-%         2562  Check(4294967296) -> 0  [1.162 us]
+%   real library, the process id, the variables at that time), then one
+%   line per call, e.g.
+%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
+%         2562  get_Eye(area) -> 0  [1.162 us]  = [1.1715728752538097 0]
 %   the microseconds since the log opened, the call with its arguments
-%   exactly as the library received them, its result, and how long the
-%   real library took. Each line is written whole as the call returns, so
-%   a crash loses at most the call in flight.
+%   exactly as the library received them, its result, how long the real
+%   library took, what it wrote into the caller's area (every double
+%   exactly) and the variables it changed. A line is the system's as soon
+%   as it is stored, so a crash loses at most the call in flight. After
+%   clear all the log goes on: in the same file with KIVTRACE_LOG, else in
+%   a new one whose header names the previous one.
 %
-%   Size: the log stops at 100 MB (10^6 bytes each) with a last line
-%   saying so; the environment variable KIVTRACE_LIMIT_MB sets another
-%   limit. Calls go on whether or not they are logged, also when the log
-%   cannot be opened.
+%   Size: the log and its blocks file (the raw samples of kivgettrace, in
+%   the log's name with .blocks added) stop at 1000 MB together (10^6
+%   bytes each) with a last line saying so; the environment variable
+%   KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or not they
+%   are logged, also when the log cannot be opened.
 %
-%   Cost: a few microseconds per call, mostly the write of its line.
+%   Cost: a fraction of a microsecond per call.
 %
 %   See also kivinit, Contents.
