@@ -9,6 +9,7 @@
 #      by the library directly, with the allocations of each
 #   4. the window conversion of kivsetwindow against memcpy
 #   5. what kivtrace adds to each call in octave-cli (bench/trace.sh)
+#   6. kivtrace('read') of a one-hour log in octave-cli (bench/read.sh)
 # Knobs: KIV_BENCH_ROUNDS (21), KIV_BENCH_SECONDS per timed loop in Octave
 # (0.05), KIV_BENCH_CALLS counted by callgrind (5000).
 set -euo pipefail
@@ -67,4 +68,8 @@ octave_bench() {  # function name
   echo "## 5. kivtrace in place"
   echo
   bash bench/trace.sh build-bench "$rounds" "$seconds"
+  echo
+  echo "## 6. Reading a one-hour log"
+  echo
+  bash bench/read.sh build-bench 5
 } | tee build-bench/bench/results.md

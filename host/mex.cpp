@@ -1,4 +1,4 @@
-// libmex of the stand-in host: MATLAB's error functions, the call of one
+// libmex of the stand-in host: MATLAB's error and warning functions, the call of one
 // MEX function, and the loader of MEX files.
 #include <algorithm>
 #include <cstdarg>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -36,6 +37,9 @@ void format(const char *format, va_list arguments)
     std::vsnprintf(&formatted[0], formatted.size(), format, arguments);
     formatted.resize(static_cast<std::size_t>(length));
 }
+
+// The warnings raised during the current call, for its Result.
+std::vector<Warning> warnings;
 
 // Runs the function with a landing for MATLAB errors; false when one was
 // raised. In the jump mode nothing here has a destructor, since a raised
@@ -74,6 +78,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
     std::copy(inputs.begin(), inputs.end(), arguments.get());
 
     const std::uint64_t first = detail::next_serial();
+    warnings.clear();
     Result result;
     const bool completed = run(function, nlhs, outputs.get(), static_cast<int>(inputs.size()), arguments.get());
     if (completed) {
@@ -87,6 +92,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
         result.message = detail::last_message();
         result.outputs.assign(slot_count, nullptr);
     }
+    result.warnings.swap(warnings);
     return result;
 }
 
@@ -180,4 +186,13 @@ extern "C" KIV_MATLAB_EXPORT void mexErrMsgIdAndTxt(const char *identifier, cons
     host::format(format, arguments);
     va_end(arguments);
     host::detail::raise(identifier, host::formatted.c_str());
+}
+
+extern "C" KIV_MATLAB_EXPORT void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    host::format(format, arguments);
+    va_end(arguments);
+    host::warnings.push_back({identifier != nullptr ? identifier : "", host::formatted});
 }

@@ -85,12 +85,19 @@ struct Counts {
 KIV_HOST_API Counts counts();
 KIV_HOST_API void reset_counts();
 
+// A warning that a MEX function raised with mexWarnMsgIdAndTxt.
+struct Warning {
+    std::string identifier;
+    std::string message;
+};
+
 // The outcome of one call of a MEX function.
 struct Result {
     bool failed = false;             // the gateway raised a MATLAB error
     std::string identifier;          // empty for mexErrMsgTxt
     std::string message;
     std::vector<mxArray *> outputs;  // max(1, nlhs) slots as the gateway left them; the caller destroys them
+    std::vector<Warning> warnings;   // in the order raised, also when the call failed afterwards
 };
 
 using MexFunction = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

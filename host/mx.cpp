@@ -785,3 +785,138 @@ extern "C" KIV_MATLAB_EXPORT void mxSetField_700(mxArray *structure, int index, 
     }
     host::fatal("mxSetField_700", "no such field");
 }
+
+// ==== Reading structs and cells, logicals, and freeing: what kivtrace ====
+// ==== and kivsim's replay call                                          ====
+
+namespace host {
+namespace {
+
+// The slot of field `field_number` of element `index`, or -1 when either is outside the struct.
+std::ptrdiff_t field_slot(const mxArray *structure, int index, int field_number)
+{
+    const std::size_t count = static_cast<std::size_t>(structure->rows) * static_cast<std::size_t>(structure->columns);
+    if (index < 0 || static_cast<std::size_t>(index) >= count || field_number < 0 ||
+        field_number >= structure->field_count)
+        return -1;
+    return static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * static_cast<std::size_t>(structure->field_count) +
+                                       static_cast<std::size_t>(field_number));
+}
+
+int field_number(const mxArray *structure, const char *field)
+{
+    for (int f = 0; field != nullptr && f < structure->field_count; ++f)
+        if (structure->field_names[f] == field)
+            return f;
+    return -1;
+}
+
+bool is_class(const mxArray *array, const char *function, Class type, bool structure)
+{
+    checked(array, function);
+    ++tally.size_reads;
+    return array->type == type && array->structure == structure;
+}
+
+}  // namespace
+}  // namespace host
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsStruct(const mxArray *array)
+{
+    return host::is_class(array, "mxIsStruct", Class::Cell, true);
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsCell(const mxArray *array)
+{
+    return host::is_class(array, "mxIsCell", Class::Cell, false);
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsLogical(const mxArray *array)
+{
+    return host::is_class(array, "mxIsLogical", Class::Logical, false);
+}
+
+extern "C" KIV_MATLAB_EXPORT bool mxIsEmpty(const mxArray *array)
+{
+    host::checked(array, "mxIsEmpty");
+    ++host::tally.size_reads;
+    return array->rows == 0 || array->columns == 0;
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxGetCell_700(const mxArray *cell, int index)
+{
+    host::container(cell, false, "mxGetCell_700");
+    if (index < 0 || static_cast<std::size_t>(index) >= host::container_slots(cell))
+        return nullptr;
+    return cell->elements[index];
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxGetFieldByNumber_700(const mxArray *structure, int index, int field_number)
+{
+    host::container(structure, true, "mxGetFieldByNumber_700");
+    const std::ptrdiff_t slot = host::field_slot(structure, index, field_number);
+    return slot < 0 ? nullptr : structure->elements[slot];
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxGetField_700(const mxArray *structure, int index, const char *field)
+{
+    host::container(structure, true, "mxGetField_700");
+    return mxGetFieldByNumber_700(structure, index, host::field_number(structure, field));
+}
+
+extern "C" KIV_MATLAB_EXPORT void mxSetFieldByNumber_700(mxArray *structure, int index, int field_number,
+                                                        mxArray *value)
+{
+    host::container(structure, true, "mxSetFieldByNumber_700");
+    const std::ptrdiff_t slot = host::field_slot(structure, index, field_number);
+    if (slot < 0)
+        host::fatal("mxSetFieldByNumber_700", "index or field number outside the struct");
+    host::adopt(structure, static_cast<std::size_t>(slot), value, "mxSetFieldByNumber_700");
+}
+
+extern "C" KIV_MATLAB_EXPORT int mxGetNumberOfFields(const mxArray *structure)
+{
+    return host::container(structure, true, "mxGetNumberOfFields")->field_count;
+}
+
+extern "C" KIV_MATLAB_EXPORT const char *mxGetFieldNameByNumber(const mxArray *structure, int field_number)
+{
+    host::container(structure, true, "mxGetFieldNameByNumber");
+    if (field_number < 0 || field_number >= structure->field_count)
+        return nullptr;
+    return structure->field_names[field_number].c_str();
+}
+
+extern "C" KIV_MATLAB_EXPORT int mxGetFieldNumber(const mxArray *structure, const char *field)
+{
+    return host::field_number(host::container(structure, true, "mxGetFieldNumber"), field);
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateLogicalMatrix_700(int m, int n)
+{
+    return host::create_or_raise("mxCreateLogicalMatrix_700", Class::Logical, m, n, 0, nullptr);
+}
+
+extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateLogicalScalar(bool value)
+{
+    mxArray *array = host::create_or_raise("mxCreateLogicalScalar", Class::Logical, 1, 1, 0, nullptr);
+    static_cast<bool *>(array->real)[0] = value;
+    return array;
+}
+
+extern "C" KIV_MATLAB_EXPORT mxLogical *mxGetLogicals(const mxArray *array)
+{
+    host::checked(array, "mxGetLogicals");
+    ++host::tally.data_reads;
+    return array->type == Class::Logical ? static_cast<mxLogical *>(array->real) : nullptr;
+}
+
+extern "C" KIV_MATLAB_EXPORT void mxDestroyArray(mxArray *array)
+{
+    if (array == nullptr)
+        return;
+    host::checked(array, "mxDestroyArray");
+    if (host::live().count(array) == 0)
+        host::fatal("mxDestroyArray", "the array is inside a cell or struct: its container frees it");
+    host::destroy(array);
+}

@@ -93,6 +93,10 @@ run_trace() {  # what, environment and program...
 }
 run_trace "kiv_gateway_tests through kivtrace" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/suite.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_gateway_trace_tests.exe" --gtest_brief=1 --gtest_color=no
+# The log that suite wrote under Wine, read back by kivtrace's reader, the .mexw64.
+run_trace "kivtrace_read of the suite's log" KIV_PROXY_LOG="$(windows_path "$trace/suite.log")" \
+  WINEPATH="$host_path" "$wine" "$build/tests/kiv_kivtrace_read_tests.exe" --gtest_brief=1 --gtest_color=no \
+  --gtest_filter=KivtraceRead.ALogTheProxyWroteReadsWhole
 run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*

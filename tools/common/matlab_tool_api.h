@@ -1,5 +1,6 @@
-/* The functions of MATLAB's libmx beyond the gateways' few that the
- * project's tools (kivsim) call: strings, cells, structs and sizes. Declared
+/* The functions of MATLAB's libmx and libmex beyond the gateways' few that
+ * the project's tools (kivsim, kivtrace) call: strings, cells, structs,
+ * logicals, sizes and warnings. Declared
  * as MATLAB exports them, C linkage, by name; the _700 forms are those of
  * 32-bit dimensions and indices, as the gateways' mxCreateDoubleMatrix_700.
  * The gateways never include this. */
@@ -28,6 +29,34 @@ void mxSetCell_700(mxArray *cell, int index, mxArray *value);
 mxArray *mxCreateStructMatrix_700(int m, int n, int field_count, const char **field_names);
 /* The struct takes `value` over, as element `index`'s field `field`. */
 void mxSetField_700(mxArray *structure, int index, const char *field, mxArray *value);
+
+typedef bool mxLogical;
+
+bool mxIsStruct(const mxArray *array);
+bool mxIsCell(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+bool mxIsEmpty(const mxArray *array);
+/* Element `index` (column-major, from 0) of a cell; NULL when it is unset
+ * or index is outside the cell. The cell keeps it. */
+mxArray *mxGetCell_700(const mxArray *cell, int index);
+/* Field `field` of element `index` of a struct; NULL when it is unset, or
+ * there is no such field or element. The struct keeps it. */
+mxArray *mxGetField_700(const mxArray *structure, int index, const char *field);
+mxArray *mxGetFieldByNumber_700(const mxArray *structure, int index, int field_number);
+void mxSetFieldByNumber_700(mxArray *structure, int index, int field_number, mxArray *value);
+int mxGetNumberOfFields(const mxArray *structure);
+/* The name of field `field_number` (from 0); NULL when there is none. */
+const char *mxGetFieldNameByNumber(const mxArray *structure, int field_number);
+/* The number of field `field`, from 0; -1 when there is none. */
+int mxGetFieldNumber(const mxArray *structure, const char *field);
+mxArray *mxCreateLogicalMatrix_700(int m, int n);  /* all false */
+mxArray *mxCreateLogicalScalar(bool value);
+mxLogical *mxGetLogicals(const mxArray *array);  /* NULL for an array of another class */
+/* Frees an array and all it holds. */
+void mxDestroyArray(mxArray *array);
+
+/* libmex: prints a warning and returns. */
+void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 
 #ifdef __cplusplus
 }

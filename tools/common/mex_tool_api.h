@@ -1,4 +1,4 @@
-// The host API kivsim uses, for one build flavour: Octave's own mex.h for
+// The host API the tools (kivsim, kivtrace) use, for one build flavour: Octave's own mex.h for
 // Octave, the project's declarations of MATLAB's libraries otherwise. The
 // _700 names (32-bit dimensions and indices) are MATLAB's; for Octave they
 // are small wrappers over its mwSize forms.
@@ -22,6 +22,20 @@ inline void mxSetField_700(mxArray *structure, int index, const char *field, mxA
 {
     mxSetField(structure, index, field, value);
 }
+inline mxArray *mxGetCell_700(const mxArray *cell, int index) { return mxGetCell(cell, index); }
+inline mxArray *mxGetField_700(const mxArray *structure, int index, const char *field)
+{
+    return mxGetField(structure, index, field);
+}
+inline mxArray *mxGetFieldByNumber_700(const mxArray *structure, int index, int field_number)
+{
+    return mxGetFieldByNumber(structure, index, field_number);
+}
+inline void mxSetFieldByNumber_700(mxArray *structure, int index, int field_number, mxArray *value)
+{
+    mxSetFieldByNumber(structure, index, field_number, value);
+}
+inline mxArray *mxCreateLogicalMatrix_700(int m, int n) { return mxCreateLogicalMatrix(m, n); }
 #else
 #include "matlab_tool_api.h"
 #endif

@@ -1,9 +1,23 @@
-%KIVTRACE Log every call that reaches KivControl (the kivtrace proxy).
+%KIVTRACE Log every call that reaches KivControl, and read the logs back.
 %
-%   kivtrace is not a function: it is a KivControl library of its own, in
-%   the folder trace/ beside these functions, that passes every call to
-%   the lab's real KivControl and writes each one to a plain-text log.
-%   The functions themselves do not change and log nothing.
+%   LOG = kivtrace('read', FILE) reads the log FILE into a struct.
+%   LOG = kivtrace('read') reads the newest kivtrace-*.log in tempdir.
+%   S = kivtrace('summary', LOG) prints and returns the calls' figures.
+%   kivtrace('plot', LOG) draws the intervals and durations of the calls;
+%   kivtrace('plot', LOG, PNG_FILE) saves that figure as a PNG file.
+%   LOG may also be a file name in 'summary' and 'plot': it is read first.
+%
+%   The log is written by the kivtrace proxy, described first; the
+%   commands follow.
+%
+%   THE PROXY
+%
+%   The proxy is a KivControl library of its own, in the folder trace/ of
+%   the platform bundles (beside the MATLAB functions there), that passes
+%   every call to the lab's real KivControl and writes each one to a
+%   plain-text log. The functions themselves do not change and log
+%   nothing. The Octave package does not build the proxy: take it from
+%   the trace/ folder of the Linux Octave bundle.
 %
 %   Putting it in place, in the folder of the functions (the one added to
 %   the path), with MATLAB or Octave closed:
@@ -26,25 +40,117 @@
 %   Set KIVTRACE_LOG before MATLAB or Octave starts (or before the first
 %   call of any of these functions): the log opens when KivControl loads.
 %
-%   What it holds: a header (the date and time it opened, the path of the
-%   real library, the process id, the variables at that time), then one
-%   line per call, e.g.
+%   What it holds (format 2): a header (the date and time it opened, the
+%   path of the real library, the process id), then one line per call, e.g.
 %          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
-%         2562  get_Eye(area) -> 0  [1.162 us]  = [1.1715728752538097 0]
+%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
 %   the microseconds since the log opened, the call with its arguments
 %   exactly as the library received them, its result, how long the real
-%   library took, what it wrote into the caller's area (every double
-%   exactly) and the variables it changed. A line is the system's as soon
-%   as it is stored, so a crash loses at most the call in flight. After
-%   clear all the log goes on: in the same file with KIVTRACE_LOG, else in
-%   a new one whose header names the previous one.
+%   library took, what the call wrote into the caller's area, and the
+%   variables nChans, Status and Usemouse where they changed. The raw
+%   blocks of get_Rawtrace go to a second file beside the log, its name
+%   with .blocks added. Each line is stored whole as the call returns, so
+%   a crash loses at most the call in flight. After clear all the log goes
+%   on: in the same file with KIVTRACE_LOG, else in a new one whose header
+%   names the previous one. kivtrace('read') below reads it all back.
 %
-%   Size: the log and its blocks file (the raw samples of kivgettrace, in
-%   the log's name with .blocks added) stop at 1000 MB together (10^6
-%   bytes each) with a last line saying so; the environment variable
-%   KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or not they
-%   are logged, also when the log cannot be opened.
+%   Size: the log stops when it and its blocks file reach 1000 MB together
+%   (10^6 bytes each), with a last line saying so; the environment
+%   variable KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or
+%   not they are logged, also when the log cannot be opened.
 %
 %   Cost: a fraction of a microsecond per call.
 %
-%   See also kivinit, Contents.
+%   READING A LOG: LOG = kivtrace('read', FILE)
+%
+%   A struct laid out in columns, so that an hour of calls at 1 kHz fits
+%   in memory and plots at once:
+%     LOG.format      2, the log's format.
+%     LOG.header      date, library, process, file, blocks (the blocks
+%                     file of the raw traces), previous (the file of the
+%                     session's previous part, '' for none), parts.
+%     LOG.names       1 x 18 cell of the KivControl operation names.
+%     LOG.calls       one row per call, N x 1 columns: time (s since the
+%                     log opened), operation (its index in names), result
+%                     (NaN for get_Noise, ShiftOffset, SetZero and a call
+%                     that threw), duration (s), threw (logical).
+%     LOG.<name>      for each operation called, e.g. LOG.get_Eye: call
+%                     (its rows in calls), arguments (one row per call;
+%                     for Set_Window an n x 5 cell {count, windows, shape,
+%                     scalex, scaley}), values (what the call wrote: n x 2
+%                     for positions and the noise pair, NaN NaN and
+%                     LOG.get_Noise.none true where there was none; n x 4
+%                     for offset records; a cell column for get_Level and
+%                     get_Rawtrace, each cell as the function returns it).
+%     LOG.variables   one row per change of nChans, Status or Usemouse:
+%                     call (0 for the values when the log opened), name
+%                     and value (cells).
+%     LOG.lost        bytes that could not be read.
+%   For example, the eye positions over time:
+%     LOG = kivtrace('read');
+%     plot(LOG.calls.time(LOG.get_Eye.call), LOG.get_Eye.values)
+%   A damaged or cut last line is skipped with the warning
+%   kiv:kivtrace:lostBytes, the zero bytes that end the log of a process
+%   that was killed with kiv:kivtrace:zeroTail; each says how many bytes.
+%   kivtrace('read') with no file reads the newest kivtrace-*.log in
+%   tempdir (the file KIVTRACE_LOG names is not looked for).
+%
+%   S = kivtrace('summary', LOG)
+%
+%   Prints, for each operation called, the number of calls, the median,
+%   99th percentile and longest duration; for each operation called 10
+%   times or more also its rate (calls per second) and the intervals
+%   between its calls: median, 99th percentile, longest, and when the
+%   longest began (s since the log opened). S has a field for each
+%   operation called, with count, duration_median, duration_p99,
+%   duration_longest (s), rate (1/s), interval_median, interval_p99,
+%   interval_longest, interval_longest_at (s; NaN for an operation called
+%   fewer than 10 times). The 99th percentile is the value that 99 % of
+%   the calls do not exceed (nearest rank).
+%
+%   kivtrace('plot', LOG) and kivtrace('plot', LOG, PNG_FILE)
+%
+%   A figure of the intervals between the calls of each operation called
+%   10 times or more over the session's time, one colour per operation,
+%   with the histogram of all the calls' durations beside it. With a file
+%   name the figure is saved as a PNG file and not shown.
+%
+%   Errors, each kiv:kivtrace:<reason>:
+%     unknownCommand  the command is not read, summary or plot.
+%     notFileName     FILE is not a file name, as text.
+%     noLog           kivtrace('read') found no kivtrace-*.log in tempdir.
+%     cannotOpen      FILE cannot be opened (it does not exist, say).
+%     empty           FILE is empty.
+%     notALog         FILE is no kivtrace log.
+%     format          FILE is a log of another format (format 1, say,
+%                     from an older proxy).
+%     damaged         a line other than the last cannot be read.
+%     blocks          the blocks file of the raw traces is missing or
+%                     too short.
+%     notLog          LOG is no struct that kivtrace('read') returned.
+%     tooManyInputs   more inputs than the command takes.
+%
+%   See also kivinit, kivsim, Contents.
+
+function varargout = kivtrace(command, varargin)
+if nargin == 0
+  command = '';
+end
+commands = {'read', 'summary', 'plot'};
+if ~(ischar(command) && size(command, 1) <= 1) && ~(isa(command, 'string') && numel(command) == 1)
+  command = '';
+end
+switch char(command)
+  case 'read'
+    varargout{1} = kivtrace_log(varargin{:});
+  case 'summary'
+    summary = kivtrace_summary(varargin{:});
+    if nargout > 0
+      varargout{1} = summary;
+    end
+  case 'plot'
+    kivtrace_plot(varargin{:});
+  otherwise
+    error('kiv:kivtrace:unknownCommand', 'The command must be one of: %s.', strjoin(commands, ', '));
+end
+end

@@ -1,0 +1,472 @@
+// The log reader of kivtrace('read'), the MEX file private/kivtrace_read,
+// loaded by the stand-in host: logs written here by hand (every operation,
+// every kind of value, two parts, a killed process's tail, damage, other
+// formats) and read back bit for bit, with the struct's shapes and classes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+#if defined(_WIN32)
+#include <direct.h>
+#define make_folder(path) _mkdir(path)
+#else
+#include <sys/stat.h>
+#define make_folder(path) mkdir(path, 0700)
+#endif
+
+namespace {
+
+const host::Module &reader()
+{
+    static host::Module module(KIV_KIVTRACE_READ);
+    return module;
+}
+
+// A folder of this program's own for its fixture logs, in the temporary folder.
+const std::string &folder()
+{
+    static const std::string path = [] {
+#if defined(_WIN32)
+        const char *tmp = std::getenv("TMP");  // Wine passes a Unix TMPDIR through, which is no Windows path
+#else
+        const char *tmp = std::getenv("TMPDIR");
+#endif
+        std::string made = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivtrace-read-" +
+                           std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&tmp) & 0xffff);
+        make_folder(made.c_str());
+        return made;
+    }();
+    return path;
+}
+
+std::string write_file(const std::string &name, const std::string &bytes)
+{
+    const std::string path = folder() + "/" + name;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+std::string doubles_bytes(const std::vector<double> &values)
+{
+    std::string bytes(values.size() * sizeof(double), '\0');
+    std::memcpy(&bytes[0], values.data(), bytes.size());  // little-endian, as the blocks file
+    return bytes;
+}
+
+const std::string kHeader =
+    "# kivtrace log, format 2\n"
+    "# opened 2026-12-18 12:45:43 (local time)\n"
+    "# real library /tmp/kivlab/libKivControl-real.so\n"
+    "# process 13132\n"
+    "# clock 5000000000 ns\n"
+    "# blocks every.log.blocks\n"
+    "# columns: microseconds since the part opened, the call, -> its result, [microseconds the call took], = the "
+    "values it wrote, | the variables that changed\n"
+    "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n";
+
+// Every operation once at least, and every kind of value: NaN, -0, the
+// smallest subnormal, 1e308, and doubles that 9 digits would round.
+const std::string kEveryCall =
+    "       158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n"
+    "       200  Kiv_Clear() -> -3  [1.5 us]\n"
+    "       300  Reset_Status(-7) -> 0  [0.25 us]  | Status [0 0 0 0 0 0 0]\n"
+    "       400  Check(9007199254740993) -> 1  [1.162 us]  | Status [1 -0 NaN 4.9406564584124654e-324 1e+308 "
+    "0.30000000000000004 -Inf]\n"
+    "       500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 1024x4\n"
+    "       600  get_Level(area) -> 0  [2 us]  = [0.1 0.3333333333333333]\n"
+    "       700  Set_Window(2, [1 2 3 4 5 -6 7.5 8 9 0.100000001], 1, 0.5, -0) -> 0  [2 us]\n"
+    "       800  set_Noise(true) -> 0  [0.1 us]\n"
+    "       900  get_Noise() -> [NaN 1e+308]  [0.1 us]\n"
+    "      1000  get_Noise() -> NULL  [0.1 us]\n"
+    "      1100  ShiftOffset(0.5, -1.5) -> [0.5 -1.5 -0 3.4028234663852886e+38]  [0.2 us]\n"
+    "      1200  SetZero() -> [0 0 0 0]  [0.2 us]\n"
+    "      1300  Use_Mouse(1, area) -> 0  [0.1 us]  = [3 -4]  | Usemouse 1\n"
+    "      1400  get_Cursor_Pos(area) -> 0  [0.3 us]  = [2.2250738585072009e-308 -0]\n"
+    "      1500  get_Eye(area) -> 0  [0.5 us]  = [0.1 1.0000000000000002]\n"
+    "      1600  DO_Word(65535) -> 0  [0.1 us]\n"
+    "      1700  DO_Bit(3, 1) -> 0  [0.1 us]\n"
+    "      1800  Pulse(2, -4294967296) -> 0  [0.1 us]\n"
+    "      1900  Anaout(0.100000001) -> 5  [0.1 us]\n"
+    "      2000  get_Level(area) -> exception  [4 us]\n"
+    "      2100  get_Eye(area) -> exception  [1 us]\n"
+    "# closed after 21 calls\n";
+
+std::vector<double> raw_block()
+{
+    std::vector<double> block(1024 * 4);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<double>(i) / 3.0 - 100.0;
+    block[5] = -0.0;
+    block[6] = std::nan("");
+    return block;
+}
+
+// The bits of a double, so that -0 and 0 differ and NaN equals NaN.
+std::uint64_t bits(double value)
+{
+    std::uint64_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return std::isnan(value) ? 0x7ff8000000000000u : out;
+}
+
+std::vector<std::uint64_t> all_bits(const std::vector<double> &values)
+{
+    std::vector<std::uint64_t> out;
+    for (double v : values)
+        out.push_back(bits(v));
+    return out;
+}
+
+double nan() { return std::nan(""); }
+
+// One read, its outputs destroyed when it goes.
+struct Read {
+    host::Result result;
+    explicit Read(const std::string &path, int nlhs = 1)
+    {
+        mxArray *name = host::make_string(path);
+        result = reader().call(nlhs, {name});
+        host::destroy(name);
+    }
+    ~Read()
+    {
+        for (mxArray *output : result.outputs)
+            if (output != nullptr)
+                host::destroy(output);
+    }
+    const mxArray *log() const { return result.outputs.at(0); }
+    const mxArray *at(const std::string &a, const std::string &b = "") const
+    {
+        const mxArray *first = host::field(log(), a);
+        return b.empty() ? first : host::field(first, b);
+    }
+    std::vector<double> column(const std::string &a, const std::string &b) const { return host::values(at(a, b)); }
+};
+
+void expect_shape(const mxArray *array, int rows, int columns, const std::string &what)
+{
+    ASSERT_NE(array, nullptr) << what;
+    EXPECT_EQ(host::rows(array), rows) << what;
+    EXPECT_EQ(host::columns(array), columns) << what;
+}
+
+TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
+{
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    const Read read(write_file("every.log", kHeader + kEveryCall));
+    ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+    EXPECT_TRUE(read.result.warnings.empty());
+    const mxArray *log = read.log();
+
+    EXPECT_EQ(host::field_names(log),
+              (std::vector<std::string>{"format", "header", "names", "calls", "Kiv_Init", "Kiv_Clear", "Reset_Status",
+                                        "Check", "get_Rawtrace", "get_Level", "Set_Window", "set_Noise", "get_Noise",
+                                        "ShiftOffset", "SetZero", "Use_Mouse", "get_Cursor_Pos", "get_Eye", "DO_Word",
+                                        "DO_Bit", "Pulse", "Anaout", "variables", "lost"}));
+    EXPECT_EQ(host::values(read.at("format")), std::vector<double>{2});
+    EXPECT_EQ(host::text(read.at("header", "date")), "2026-12-18 12:45:43");
+    EXPECT_EQ(host::text(read.at("header", "library")), "/tmp/kivlab/libKivControl-real.so");
+    EXPECT_EQ(host::values(read.at("header", "process")), std::vector<double>{13132});
+    EXPECT_EQ(host::text(read.at("header", "blocks")), folder() + "/every.log.blocks");
+    EXPECT_EQ(host::text(read.at("header", "previous")), "");
+    EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{1});
+    const mxArray *names = read.at("names");
+    expect_shape(names, 1, 18, "names");
+    EXPECT_EQ(host::text(host::cell(names, 4)), "get_Rawtrace");
+    EXPECT_EQ(host::text(host::cell(names, 17)), "Anaout");
+
+    // calls: N x 1 columns, threw logical.
+    const int n = 21;
+    for (const char *column : {"time", "operation", "result", "duration", "threw"})
+        expect_shape(read.at("calls", column), n, 1, column);
+    EXPECT_TRUE(mxIsLogical(read.at("calls", "threw")));
+    EXPECT_TRUE(mxIsDouble(read.at("calls", "time")));
+    EXPECT_EQ(read.column("calls", "operation"),
+              (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 6, 14}));
+    EXPECT_EQ(all_bits(read.column("calls", "result")),
+              all_bits({0, -3, 0, 1, 0, 0, 0, 0, nan(), nan(), nan(), nan(), 0, 0, 0, 0, 0, 0, 5, nan(), nan()}));
+    const std::vector<double> time = read.column("calls", "time");
+    EXPECT_EQ(time[0], 158e-6);
+    EXPECT_EQ(time[20], 2100e-6);
+    EXPECT_DOUBLE_EQ(read.column("calls", "duration")[0], 18.835e-6);
+    std::vector<double> threw(n, 0);
+    threw[19] = threw[20] = 1;
+    EXPECT_EQ(read.column("calls", "threw"), threw);
+
+    // Arguments: integers exact (beyond 2^53 the nearest double), floats as the float.
+    EXPECT_EQ(read.column("Kiv_Init", "arguments"), (std::vector<double>{0, 4}));
+    expect_shape(read.at("Kiv_Clear", "arguments"), 1, 0, "Kiv_Clear arguments");
+    EXPECT_EQ(read.column("Reset_Status", "arguments"), std::vector<double>{-7});
+    EXPECT_EQ(read.column("Check", "arguments"), std::vector<double>{9007199254740992.0});
+    EXPECT_EQ(read.column("set_Noise", "arguments"), std::vector<double>{1});
+    EXPECT_EQ(read.column("ShiftOffset", "arguments"), (std::vector<double>{0.5, -1.5}));
+    EXPECT_EQ(read.column("Use_Mouse", "arguments"), std::vector<double>{1});
+    EXPECT_EQ(read.column("DO_Word", "arguments"), std::vector<double>{65535});
+    EXPECT_EQ(read.column("DO_Bit", "arguments"), (std::vector<double>{3, 1}));
+    EXPECT_EQ(read.column("Pulse", "arguments"), (std::vector<double>{2, -4294967296.0}));
+    EXPECT_EQ(read.column("Anaout", "arguments"), std::vector<double>{static_cast<double>(0.1f)});
+    const mxArray *window = read.at("Set_Window", "arguments");
+    ASSERT_TRUE(host::is_cell(window));
+    expect_shape(window, 1, 5, "Set_Window arguments");
+    EXPECT_EQ(host::values(host::cell(window, 0)), std::vector<double>{2});
+    expect_shape(host::cell(window, 1), 1, 10, "windows");
+    EXPECT_EQ(host::values(host::cell(window, 1)),
+              (std::vector<double>{1, 2, 3, 4, 5, -6, 7.5, 8, 9, static_cast<double>(0.1f)}));
+    EXPECT_EQ(all_bits(host::values(host::cell(window, 4))), all_bits({-0.0}));
+
+    // Values: pairs and records n x k, NaN rows for a call that threw.
+    EXPECT_EQ(all_bits(read.column("get_Eye", "values")), all_bits({0.1, nan(), 1.0000000000000002, nan()}));
+    EXPECT_EQ(read.column("get_Eye", "call"), (std::vector<double>{15, 21}));
+    EXPECT_EQ(all_bits(read.column("get_Cursor_Pos", "values")), all_bits({2.2250738585072009e-308, -0.0}));
+    EXPECT_EQ(read.column("Use_Mouse", "values"), (std::vector<double>{3, -4}));
+    EXPECT_EQ(all_bits(read.column("get_Noise", "values")), all_bits({nan(), nan(), 1e308, nan()}));
+    EXPECT_TRUE(mxIsLogical(read.at("get_Noise", "none")));
+    EXPECT_EQ(read.column("get_Noise", "none"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(all_bits(read.column("ShiftOffset", "values")),
+              all_bits({0.5, -1.5, -0.0, static_cast<double>(3.4028234663852886e+38f)}));
+    expect_shape(read.at("SetZero", "values"), 1, 4, "SetZero values");
+    expect_shape(read.at("DO_Word", "values"), 1, 0, "DO_Word values");
+
+    // Cells shaped as the gateways return them.
+    const mxArray *levels = read.at("get_Level", "values");
+    ASSERT_TRUE(host::is_cell(levels));
+    expect_shape(levels, 2, 1, "get_Level values");
+    expect_shape(host::cell(levels, 0), 2, 1, "a level column");
+    EXPECT_EQ(host::values(host::cell(levels, 0)), (std::vector<double>{0.1, 0.3333333333333333}));
+    expect_shape(host::cell(levels, 1), 0, 0, "the levels of a call that threw");
+    const mxArray *traces = read.at("get_Rawtrace", "values");
+    expect_shape(traces, 1, 1, "get_Rawtrace values");
+    expect_shape(host::cell(traces, 0), 1024, 4, "a raw block");
+    EXPECT_EQ(all_bits(host::values(host::cell(traces, 0))), all_bits(raw_block()));
+
+    // Variables: at open (call 0), then at the calls that changed them.
+    EXPECT_EQ(read.column("variables", "call"), (std::vector<double>{0, 0, 0, 1, 3, 4, 13}));
+    const mxArray *value = read.at("variables", "value");
+    const mxArray *name = read.at("variables", "name");
+    EXPECT_EQ(host::text(host::cell(name, 5)), "Status");
+    expect_shape(host::cell(value, 5), 7, 1, "Status");
+    EXPECT_EQ(all_bits(host::values(host::cell(value, 5))),
+              all_bits({1, -0.0, nan(), 4.9406564584124654e-324, 1e308, 0.30000000000000004, -INFINITY}));
+    EXPECT_EQ(host::text(host::cell(name, 6)), "Usemouse");
+    EXPECT_EQ(host::values(host::cell(value, 6)), std::vector<double>{1});
+    EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{0});
+}
+
+TEST(KivtraceRead, TwoPartsLineUpOnTheClockOfTheFirst)
+{
+    const std::string second =
+        "# kivtrace log, format 2\n"
+        "# opened 2026-12-18 12:46:00 (local time)\n"
+        "# real library /elsewhere/libKivControl-real.so\n"
+        "# process 13133\n"
+        "# clock 7500000000 ns\n"
+        "# at open | nChans 4 | Status [0 0 0 0 0 0 0] | Usemouse 1\n"
+        "        10  DO_Word(3) -> 0  [0.1 us]\n";
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    const Read read(write_file("two.log", kHeader + kEveryCall + second));
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{2});
+    EXPECT_EQ(host::text(read.at("header", "library")), "/tmp/kivlab/libKivControl-real.so");
+    const std::vector<double> time = read.column("calls", "time");
+    ASSERT_EQ(time.size(), 22u);
+    EXPECT_DOUBLE_EQ(time.back(), 2.5 + 10e-6);
+    EXPECT_EQ(read.column("DO_Word", "call"), (std::vector<double>{16, 22}));
+    const std::vector<double> calls = read.column("variables", "call");
+    EXPECT_EQ(std::vector<double>(calls.end() - 3, calls.end()), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(KivtraceRead, ACallGivenNoAreaShowsNoValuesAndReadsAsNone)
+{
+    const Read read(write_file("no-area.log", "# kivtrace log, format 2\n"
+                                              "        10  get_Rawtrace(area) -> 0  [0.1 us]\n"
+                                              "        20  get_Level(area) -> 0  [0.1 us]\n"
+                                              "        30  get_Eye(area) -> 0  [0.1 us]  | Usemouse 1\n"
+                                              "        40  get_Rawtrace(area) -> 0  [3 us]  = block 0 1024x0\n"));
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    expect_shape(host::cell(read.at("get_Rawtrace", "values"), 0), 0, 0, "no block");
+    expect_shape(host::cell(read.at("get_Rawtrace", "values"), 1), 1024, 0, "a block of no channels");
+    expect_shape(host::cell(read.at("get_Level", "values"), 0), 0, 0, "no levels");
+    EXPECT_EQ(all_bits(read.column("get_Eye", "values")), all_bits({nan(), nan()}));
+    EXPECT_EQ(read.column("variables", "call"), std::vector<double>{3});
+}
+
+const std::string kShort = kHeader +
+                           "       100  DO_Word(1) -> 0  [0.1 us]\n"
+                           "       200  get_Eye(area) -> 0  [0.5 us]  = [1 2]\n";
+
+struct Ending {
+    const char *what;
+    std::string tail;
+    double calls;  // read from the file
+    double lost;
+    std::vector<std::string> warnings;
+};
+
+TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhatWasLost)
+{
+    const std::string cut = "       300  get_Eye(area) -> 0  [0.";
+    const std::string damaged = "       300  get_Eye(area) -> 0  [0.5 us]  = [1 2\n";
+    const std::string zeros(65536, '\0');
+    const std::string next_part = "# kivtrace log, format 2\n# clock 6000000000 ns\n        50  DO_Bit(1, 0) -> 0  [0.1 us]\n";
+    const Ending endings[] = {
+        {"a whole log", "", 2, 0, {}},
+        {"a cut last line", cut, 2, static_cast<double>(cut.size()), {"kiv:kivtrace:lostBytes"}},
+        {"a damaged last line", damaged, 2, static_cast<double>(damaged.size()), {"kiv:kivtrace:lostBytes"}},
+        {"a zero tail", zeros, 2, 0, {"kiv:kivtrace:zeroTail"}},
+        {"a cut line and a zero tail", cut + zeros, 2, static_cast<double>(cut.size()),
+         {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"}},
+        {"a killed part, then the next", cut + zeros + next_part, 3, static_cast<double>(cut.size()),
+         {"kiv:kivtrace:lostBytes"}},
+        {"a damaged last line of a part, then the next", damaged + next_part, 3, static_cast<double>(damaged.size()),
+         {"kiv:kivtrace:lostBytes"}},
+    };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    for (const Ending &ending : endings) {
+        const Read read(write_file("ending.log", kShort + ending.tail));
+        ASSERT_FALSE(read.result.failed) << ending.what << ": " << read.result.message;
+        EXPECT_EQ(static_cast<double>(host::rows(read.at("calls", "time"))), ending.calls) << ending.what;
+        EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{ending.lost}) << ending.what;
+        std::vector<std::string> identifiers;
+        for (const host::Warning &warning : read.result.warnings)
+            identifiers.push_back(warning.identifier);
+        EXPECT_EQ(identifiers, ending.warnings) << ending.what;
+        for (const host::Warning &warning : read.result.warnings) {
+            const std::string bytes = warning.identifier == "kiv:kivtrace:zeroTail" ? "65536" : std::to_string(
+                static_cast<long long>(ending.lost));
+            EXPECT_NE(warning.message.find(bytes + " "), std::string::npos) << ending.what << ": " << warning.message;
+        }
+    }
+}
+
+struct Refusal {
+    const char *what;
+    std::string content;  // nullptr-like empty name: no file written
+    const char *reason;
+    const char *says;  // a part of the message
+};
+
+TEST(KivtraceRead, WhatIsNoLogOfThisFormatIsRefusedWithItsReason)
+{
+    const Refusal refusals[] = {
+        {"an empty file", "", "empty", "is empty"},
+        {"only zero bytes", std::string(4096, '\0'), "empty", "is empty"},
+        {"text", "hello\nworld\n", "notALog", "is not a kivtrace log"},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "notALog", "is not a kivtrace log"},
+        {"format 1", "# kivtrace: each call that reached KivControl, in order\n# opened x\n", "format", "format 1"},
+        {"format 3", "# kivtrace log, format 3\n", "format", "format 3"},
+        {"a second part of format 3", kShort + "# kivtrace log, format 3\n", "format", "format 3"},
+        {"a damaged line inside", kHeader + "       100  DO_Word(1) -> 0  [0.1 us]\n       150  DO_Word(x) -> 0  [1 us]\n" +
+                                      "       200  DO_Word(2) -> 0  [0.1 us]\n",
+         "damaged", "line 10"},
+        {"an unknown operation inside", kHeader + "       100  Reboot() -> 0  [0.1 us]\n       200  Kiv_Clear() -> 0  [1 us]\n",
+         "damaged", "Reboot()"},
+        {"a block past the blocks file's end", kHeader + "       100  get_Rawtrace(area) -> 0  [1 us]  = block 32768 1024x4\n",
+         "blocks", "past the end"},
+        {"a block in a part without a blocks file", "# kivtrace log, format 2\n       100  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x4\n",
+         "blocks", "names no blocks file"},
+    };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    for (const Refusal &refusal : refusals) {
+        const Read read(write_file("refused.log", refusal.content));
+        ASSERT_TRUE(read.result.failed) << refusal.what;
+        EXPECT_EQ(read.result.identifier, std::string("kiv:kivtrace:") + refusal.reason) << refusal.what;
+        EXPECT_NE(read.result.message.find(refusal.says), std::string::npos) << refusal.what << ": " << read.result.message;
+        EXPECT_NE(read.result.message.find("refused.log"), std::string::npos) << refusal.what;
+    }
+}
+
+TEST(KivtraceRead, AMissingFileOrBlocksFileAndAFolderCannotBeOpened)
+{
+    {
+        const Read read(folder() + "/no-such.log");
+        EXPECT_EQ(read.result.identifier, "kiv:kivtrace:cannotOpen");
+        EXPECT_NE(read.result.message.find("no-such.log"), std::string::npos);
+    }
+    {
+        const Read read(folder());
+        EXPECT_EQ(read.result.identifier, "kiv:kivtrace:cannotOpen") << read.result.message;
+    }
+    {
+        const Read read(write_file("lacking.log", "# kivtrace log, format 2\n# blocks lacking.log.blocks\n"));
+        EXPECT_EQ(read.result.identifier, "kiv:kivtrace:blocks");
+        EXPECT_NE(read.result.message.find("lacking.log.blocks"), std::string::npos) << read.result.message;
+    }
+    mxArray *number = host::make_scalar(1);
+    const host::Result result = reader().call(1, {number});
+    host::destroy(number);
+    EXPECT_EQ(result.identifier, "kiv:kivtrace:notFileName");
+}
+
+TEST(KivtraceRead, ALogWithNoCallsHasEmptyColumnsAndNoOperationFields)
+{
+    const Read read(write_file("quiet.log", "# kivtrace log, format 2\n# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"));
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    expect_shape(read.at("calls", "time"), 0, 1, "time");
+    expect_shape(read.at("calls", "threw"), 0, 1, "threw");
+    EXPECT_EQ(host::field_names(read.log()).size(), 6u);
+    EXPECT_EQ(read.column("variables", "call"), (std::vector<double>{0, 0, 0}));
+}
+
+// A log the proxy wrote ($KIV_PROXY_LOG; skipped when unset): read without
+// a refusal or a lost byte, every call's row where its operation says, and
+// with $KIV_PROXY_WORDS = N (a killed process's log of kivword(0) ...
+// kivword(N - 1)) those N calls in order, the zero tail skipped with its
+// warning.
+TEST(KivtraceRead, ALogTheProxyWroteReadsWhole)
+{
+    const char *path = std::getenv("KIV_PROXY_LOG");
+    if (path == nullptr || *path == '\0')
+        GTEST_SKIP() << "KIV_PROXY_LOG names no log of the proxy";
+    const Read read(path);
+    ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+    EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{0});
+    for (const host::Warning &warning : read.result.warnings)
+        EXPECT_EQ(warning.identifier, "kiv:kivtrace:zeroTail") << warning.message;
+
+    const std::vector<double> operation = read.column("calls", "operation");
+    ASSERT_FALSE(operation.empty());
+    const mxArray *names = read.at("names");
+    std::size_t rows = 0;
+    for (int o = 0; o < 18; ++o) {
+        const std::string name = host::text(host::cell(names, static_cast<std::size_t>(o)));
+        const std::vector<std::string> fields = host::field_names(read.log());
+        if (std::find(fields.begin(), fields.end(), name) == fields.end())
+            continue;
+        for (double row : read.column(name, "call")) {
+            ASSERT_GE(row, 1);
+            ASSERT_LE(row, static_cast<double>(operation.size()));
+            EXPECT_EQ(operation[static_cast<std::size_t>(row) - 1], o + 1) << name;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, operation.size());
+    const std::vector<double> time = read.column("calls", "time");
+    EXPECT_TRUE(std::is_sorted(time.begin(), time.end()));
+
+    const char *words = std::getenv("KIV_PROXY_WORDS");
+    if (words != nullptr && *words != '\0') {
+        std::vector<double> expected;
+        for (int k = 0; k < std::atoi(words); ++k)
+            expected.push_back(k);
+        EXPECT_EQ(read.column("DO_Word", "arguments"), expected);
+        ASSERT_EQ(read.result.warnings.size(), 1u);
+        EXPECT_EQ(read.result.warnings[0].identifier, "kiv:kivtrace:zeroTail");
+    }
+}
+
+}  // namespace
