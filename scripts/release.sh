@@ -78,8 +78,9 @@ bundle build-release-win64
 
 # The Octave package: its source tree is the component octave-package;
 # its inst/ folder is everything of the installed octave/ folder but the
-# binaries that pkg install builds from src/ (a <name>.mex for each
-# src/<name>.cpp or src/<name>/<name>.cpp, and libKivControl.so), and the bundle's own README.md,
+# binaries that pkg install builds from src/ (a <name>.mex, or
+# private/<name>.mex, for each src/<name>.cpp or src/<name>/<name>.cpp, and
+# libKivControl.so), and the bundle's own README.md,
 # LICENSE and CHANGELOG.md, which the package has as COPYING and NEWS at
 # its top. Any other binary there has no build in the package: that stops
 # the release rather than leave it out unsaid.
@@ -91,15 +92,16 @@ cmake --install build-release --component octave-package --prefix "$package_stag
 inst=$package_stage/$package/inst
 cp -a "$root/build-release/release/stage/octave" "$inst"
 rm -f "$inst/"{README.md,LICENSE,CHANGELOG.md,libKivControl.so}
-# kivtrace stands in front of a lab's real library: it ships in the
-# platform bundles, not in the package, which is for scripts on the
-# simulated board.
-rm -rf "$inst/trace" "$inst/kivtrace.m"
+# The kivtrace proxy stands in front of a lab's real library: it ships in
+# the platform bundles, not in the package, which is for scripts on the
+# simulated board. kivtrace's reading of logs ships in both.
+rm -rf "$inst/trace"
 while IFS= read -r -d '' file; do
   is_binary "$file" || continue
   relative=${file#"$inst"/}
-  name=${relative%.mex}
-  if [[ $relative == *.mex && $relative != */* && ( -f $package_stage/$package/src/$name.cpp ||
+  name=${relative#private/}
+  name=${name%.mex}
+  if [[ $relative == *.mex && $name != */* && ( -f $package_stage/$package/src/$name.cpp ||
         -f $package_stage/$package/src/$name/$name.cpp ) ]]; then
     rm "$file"
   else

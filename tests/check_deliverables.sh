@@ -80,6 +80,9 @@ check_kivsim() {  # file flavour
 }
 check_kivsim "$matlab_dir/kivsim$suffix" matlab
 [ -n "$octave_dir" ] && check_kivsim "$octave_dir/kivsim.mex" octave
+# kivtrace's reader of logs, in private/, is held to the same.
+check_kivsim "$matlab_dir/private/kivtrace_read$suffix" matlab
+[ -n "$octave_dir" ] && check_kivsim "$octave_dir/private/kivtrace_read.mex" octave
 
 echo "deliverables: $passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -4,6 +4,7 @@
 // formats) and read back bit for bit, with the struct's shapes and classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +36,11 @@ const host::Module &reader()
 const std::string &folder()
 {
     static const std::string path = [] {
+#if defined(_WIN32)
+        const char *tmp = std::getenv("TMP");  // Wine passes a Unix TMPDIR through, which is no Windows path
+#else
         const char *tmp = std::getenv("TMPDIR");
-        if (tmp == nullptr || *tmp == '\0')
-            tmp = std::getenv("TMP");
+#endif
         std::string made = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivtrace-read-" +
                            std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&tmp) & 0xffff);
         make_folder(made.c_str());
@@ -287,6 +290,21 @@ TEST(KivtraceRead, TwoPartsLineUpOnTheClockOfTheFirst)
     EXPECT_EQ(std::vector<double>(calls.end() - 3, calls.end()), (std::vector<double>{0, 0, 0}));
 }
 
+TEST(KivtraceRead, ACallGivenNoAreaShowsNoValuesAndReadsAsNone)
+{
+    const Read read(write_file("no-area.log", "# kivtrace log, format 2\n"
+                                              "        10  get_Rawtrace(area) -> 0  [0.1 us]\n"
+                                              "        20  get_Level(area) -> 0  [0.1 us]\n"
+                                              "        30  get_Eye(area) -> 0  [0.1 us]  | Usemouse 1\n"
+                                              "        40  get_Rawtrace(area) -> 0  [3 us]  = block 0 1024x0\n"));
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    expect_shape(host::cell(read.at("get_Rawtrace", "values"), 0), 0, 0, "no block");
+    expect_shape(host::cell(read.at("get_Rawtrace", "values"), 1), 1024, 0, "a block of no channels");
+    expect_shape(host::cell(read.at("get_Level", "values"), 0), 0, 0, "no levels");
+    EXPECT_EQ(all_bits(read.column("get_Eye", "values")), all_bits({nan(), nan()}));
+    EXPECT_EQ(read.column("variables", "call"), std::vector<double>{3});
+}
+
 const std::string kShort = kHeader +
                            "       100  DO_Word(1) -> 0  [0.1 us]\n"
                            "       200  get_Eye(area) -> 0  [0.5 us]  = [1 2]\n";
@@ -317,6 +335,7 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
         {"a damaged last line of a part, then the next", damaged + next_part, 3, static_cast<double>(damaged.size()),
          {"kiv:kivtrace:lostBytes"}},
     };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
     for (const Ending &ending : endings) {
         const Read read(write_file("ending.log", kShort + ending.tail));
         ASSERT_FALSE(read.result.failed) << ending.what << ": " << read.result.message;
@@ -401,6 +420,53 @@ TEST(KivtraceRead, ALogWithNoCallsHasEmptyColumnsAndNoOperationFields)
     expect_shape(read.at("calls", "threw"), 0, 1, "threw");
     EXPECT_EQ(host::field_names(read.log()).size(), 6u);
     EXPECT_EQ(read.column("variables", "call"), (std::vector<double>{0, 0, 0}));
+}
+
+// A log the proxy wrote ($KIV_PROXY_LOG; skipped when unset): read without
+// a refusal or a lost byte, every call's row where its operation says, and
+// with $KIV_PROXY_WORDS = N (a killed process's log of kivword(0) ...
+// kivword(N - 1)) those N calls in order, the zero tail skipped with its
+// warning.
+TEST(KivtraceRead, ALogTheProxyWroteReadsWhole)
+{
+    const char *path = std::getenv("KIV_PROXY_LOG");
+    if (path == nullptr || *path == '\0')
+        GTEST_SKIP() << "KIV_PROXY_LOG names no log of the proxy";
+    const Read read(path);
+    ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+    EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{0});
+    for (const host::Warning &warning : read.result.warnings)
+        EXPECT_EQ(warning.identifier, "kiv:kivtrace:zeroTail") << warning.message;
+
+    const std::vector<double> operation = read.column("calls", "operation");
+    ASSERT_FALSE(operation.empty());
+    const mxArray *names = read.at("names");
+    std::size_t rows = 0;
+    for (int o = 0; o < 18; ++o) {
+        const std::string name = host::text(host::cell(names, static_cast<std::size_t>(o)));
+        const std::vector<std::string> fields = host::field_names(read.log());
+        if (std::find(fields.begin(), fields.end(), name) == fields.end())
+            continue;
+        for (double row : read.column(name, "call")) {
+            ASSERT_GE(row, 1);
+            ASSERT_LE(row, static_cast<double>(operation.size()));
+            EXPECT_EQ(operation[static_cast<std::size_t>(row) - 1], o + 1) << name;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, operation.size());
+    const std::vector<double> time = read.column("calls", "time");
+    EXPECT_TRUE(std::is_sorted(time.begin(), time.end()));
+
+    const char *words = std::getenv("KIV_PROXY_WORDS");
+    if (words != nullptr && *words != '\0') {
+        std::vector<double> expected;
+        for (int k = 0; k < std::atoi(words); ++k)
+            expected.push_back(k);
+        EXPECT_EQ(read.column("DO_Word", "arguments"), expected);
+        ASSERT_EQ(read.result.warnings.size(), 1u);
+        EXPECT_EQ(read.result.warnings[0].identifier, "kiv:kivtrace:zeroTail");
+    }
 }
 
 }  // namespace

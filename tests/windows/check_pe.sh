@@ -162,6 +162,7 @@ check_kivsim() {  # file
   [ $problems -eq 0 ] && passed=$((passed + 1))
 }
 check_kivsim "$matlab_dir/kivsim.mexw64"
+check_kivsim "$matlab_dir/private/kivtrace_read.mexw64"  # kivtrace's reader of logs, held to the same
 if [ -n "$host_dir" ]; then
   check_library "$host_dir/libmx.dll" "$mx_names"
   check_library "$host_dir/libmex.dll" "$mex_names" libmx.dll

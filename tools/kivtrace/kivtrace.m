@@ -40,26 +40,31 @@
 %   Set KIVTRACE_LOG before MATLAB or Octave starts (or before the first
 %   call of any of these functions): the log opens when KivControl loads.
 %
-%   What it holds: a header (the date and time it opened, the path of the
-%   real library, the process id), then one line per call, e.g.
-%          158  Kiv_Init(0, 4) -> 0  [18.835 us]
-%         2562  Check(4294967296) -> 0  [1.162 us]
+%   What it holds (format 2): a header (the date and time it opened, the
+%   path of the real library, the process id), then one line per call, e.g.
+%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
+%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
 %   the microseconds since the log opened, the call with its arguments
-%   exactly as the library received them, its result, and how long the
-%   real library took. Each line is written whole as the call returns, so
-%   a crash loses at most the call in flight.
+%   exactly as the library received them, its result, how long the real
+%   library took, what the call wrote into the caller's area, and the
+%   variables nChans, Status and Usemouse where they changed. The raw
+%   blocks of get_Rawtrace go to a second file beside the log, its name
+%   with .blocks added. Each line is stored whole as the call returns, so
+%   a crash loses at most the call in flight. After clear all the log goes
+%   on: in the same file with KIVTRACE_LOG, else in a new one whose header
+%   names the previous one. kivtrace('read') below reads it all back.
 %
-%   Size: the log stops at 100 MB (10^6 bytes each) with a last line
-%   saying so; the environment variable KIVTRACE_LIMIT_MB sets another
-%   limit. Calls go on whether or not they are logged, also when the log
-%   cannot be opened.
+%   Size: the log stops when it and its blocks file reach 1000 MB together
+%   (10^6 bytes each), with a last line saying so; the environment
+%   variable KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or
+%   not they are logged, also when the log cannot be opened.
 %
-%   Cost: a few microseconds per call, mostly the write of its line.
+%   Cost: a fraction of a microsecond per call.
 %
 %   READING A LOG: LOG = kivtrace('read', FILE)
 %
 %   A struct laid out in columns, so that an hour of calls at 1 kHz fits
-%   in memory and plots at once (docs/kivtrace-log.md has every detail):
+%   in memory and plots at once:
 %     LOG.format      2, the log's format.
 %     LOG.header      date, library, process, file, blocks (the blocks
 %                     file of the raw traces), previous (the file of the

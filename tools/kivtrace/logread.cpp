@@ -230,6 +230,7 @@ struct Line {
     int operation;
     std::int64_t time;  // microseconds since its part opened
     bool threw;
+    bool wrote;  // the line shows what the call wrote into the caller's area
     double result;
     double duration;  // seconds
     double arguments[5];
@@ -432,9 +433,18 @@ bool call_result(Cursor &c, const Operation &operation, Line &line)
 bool call_values(Cursor &c, const Operation &operation, Line &line)
 {
     line.list = Span{};
+    line.wrote = false;
     if (operation.values == Values::none || line.threw)
         return true;
-    if (!c.spaces() || !c.literal("=") || !c.spaces())
+    // A caller's area of no elements (a null pointer) shows no values.
+    const char *before = c.p;
+    if (!c.spaces() || !c.literal("=")) {
+        c.p = before;
+        line.values[0] = line.values[1] = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    line.wrote = true;
+    if (!c.spaces())
         return false;
     std::int64_t rows = 0, columns = 0;
     switch (operation.values) {
@@ -708,6 +718,8 @@ bool Reader::header(const char *begin, const char *end, bool store)
 
 bool Reader::check_block(const Line &line)
 {
+    if (line.block_rows == 0 || line.block_columns == 0)
+        return true;  // nothing to read
     if (blocks_ == nullptr)
         return refuse("blocks", "line %zu of %s reads a block, but its part names no blocks file.", line_number_, path_);
     const double bytes = 8.0 * line.block_rows * line.block_columns;
@@ -720,7 +732,7 @@ bool Reader::check_block(const Line &line)
 
 bool Reader::count(const Line &line)
 {
-    if (kOperations[line.operation].values == Values::block && !line.threw && !check_block(line))
+    if (kOperations[line.operation].values == Values::block && line.wrote && !check_block(line))
         return false;
     ++calls_;
     ++per_operation_[line.operation];
@@ -783,16 +795,17 @@ void Reader::store(const Line &line)
         out.values[static_cast<std::size_t>(j) * n + k] = line.threw ? nan : line.values[j];
     if (out.none != nullptr)
         out.none[k] = line.none;
-    if (!line.threw && operation.values == Values::list) {
+    if (line.wrote && operation.values == Values::list) {
         mxArray *cell = mxCreateDoubleMatrix_700(line.list.count, 1, mxREAL);
         fill(line.list, content_end_, mxGetPr(cell), false);
         mxSetCell_700(out.cells, static_cast<int>(k), cell);
-    } else if (!line.threw && operation.values == Values::block) {
+    } else if (line.wrote && operation.values == Values::block) {
         mxArray *cell = mxCreateDoubleMatrix_700(line.block_rows, line.block_columns, mxREAL);
         const std::size_t bytes = 8 * static_cast<std::size_t>(line.block_rows) * static_cast<std::size_t>(line.block_columns);
-        if (bytes > 0)
+        if (bytes > 0) {
             std::memcpy(mxGetPr(cell), blocks_->data() + line.block_offset, bytes);  // little-endian, as the file
-        blocks_->release(blocks_->data() + line.block_offset + bytes);
+            blocks_->release(blocks_->data() + line.block_offset + bytes);
+        }
         mxSetCell_700(out.cells, static_cast<int>(k), cell);
     } else if (operation.values == Values::list || operation.values == Values::block) {
         mxSetCell_700(out.cells, static_cast<int>(k), mxCreateDoubleMatrix_700(0, 0, mxREAL));

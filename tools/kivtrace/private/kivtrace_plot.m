@@ -7,11 +7,8 @@ png_file = '';
 if nargin == 2
   png_file = kivtrace_file_name(varargin{2});
 end
-[looped, looped_rows] = kivtrace_loops(log, 10);
-[called, called_rows] = kivtrace_loops(log, 1);
-colours = lines(max(1, numel(called)));
-colour_of = zeros(1, numel(log.names));
-colour_of(called) = 1:numel(called);
+[looped, rows] = kivtrace_loops(log, 10);
+colours = lines(max(1, numel(looped)));
 
 if isempty(png_file)
   figure_handle = figure('position', [100 100 1100 450]);
@@ -23,8 +20,8 @@ time = log.calls.time;
 
 axes('position', [0.07 0.13 0.55 0.78]);
 for k = 1:numel(looped)
-  t = time(looped_rows{k});
-  semilogy(t(2:end), 1e3 * diff(t), '.', 'color', colours(colour_of(looped(k)), :), 'markersize', 4);
+  t = time(rows{k});
+  semilogy(t(2:end), 1e3 * diff(t), '.', 'color', colours(k, :), 'markersize', 8);
   hold on;
 end
 if ~isempty(looped)
@@ -34,28 +31,38 @@ xlabel('session time (s)');
 ylabel('interval between calls (ms)');
 title('Intervals between the calls of each operation called in a loop');
 
+% The durations of the operations called in a loop, each in its colour,
+% and of all the others together, in black.
 axes('position', [0.70 0.13 0.27 0.78]);
+others = true(size(time));
+groups = rows;
+for k = 1:numel(rows)
+  others(rows{k}) = false;
+end
+groups{end + 1} = find(others);
+group_colours = [colours(1:numel(looped), :); 0 0 0];
 microseconds = 1e6 * log.calls.duration(log.calls.duration > 0);
 if isempty(microseconds)
   edges = [-1 0];
 else
   edges = floor(10 * log10(min(microseconds))) / 10 : 0.1 : ceil(10 * log10(max(microseconds))) / 10 + 0.1;
 end
-for k = 1:numel(called)
-  d = 1e6 * log.calls.duration(called_rows{k});
-  counts = histc(log10(d(d > 0)), edges);
-  counts = reshape(counts, 1, []);
+most = 1;
+for k = 1:numel(groups)
+  d = 1e6 * log.calls.duration(groups{k});
+  counts = reshape(histc(log10(d(d > 0)), edges), 1, []);
   if isempty(counts)
-    counts = zeros(1, numel(edges));
+    continue;
   end
+  most = max([most counts]);
   counts(counts == 0) = NaN;  % nothing to show on a log scale
-  stairs(10 .^ edges, counts, 'color', colours(k, :));
+  stairs(10 .^ edges, counts, 'color', group_colours(k, :), 'linewidth', 1.5);
   hold on;
 end
-set(gca, 'xscale', 'log', 'yscale', 'log');
+set(gca, 'xscale', 'log', 'yscale', 'log', 'ylim', [0.5 2 * most]);  % a single call shows too
 xlabel('duration (us)');
 ylabel('calls');
-title('Durations');
+title('Durations (black: the other operations)');
 
 if ~isempty(png_file)
   % Printing warns about optional converters (Ghostscript) it does not need here.

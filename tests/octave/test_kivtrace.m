@@ -1,0 +1,218 @@
+% kivtrace's commands, through the built files in Octave: logs written here
+% read back with their values exact, a killed process's tail and a cut
+% line skipped with a warning of what was lost, what is no log refused,
+% the summary's figures on a log of known intervals, and a plot saved.
+1;
+
+%!function folder = fixture_folder ()
+%!  folder = tempname ();
+%!  mkdir (folder);
+%!endfunction
+
+%!function file = write_log (folder, name, text, tail)
+%!  file = fullfile (folder, name);
+%!  f = fopen (file, "wb");
+%!  fwrite (f, text, "char");
+%!  if nargin > 3
+%!    fwrite (f, tail, "uint8");
+%!  end
+%!  fclose (f);
+%!endfunction
+
+%!function text = header ()
+%!  text = ["# kivtrace log, format 2\n" ...
+%!          "# opened 2026-12-18 12:45:43 (local time)\n" ...
+%!          "# real library /tmp/kivlab/libKivControl-real.so\n" ...
+%!          "# process 4242\n" ...
+%!          "# clock 1000000000 ns\n" ...
+%!          "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"];
+%!endfunction
+
+%!function text = loop_log (n, late)
+%!  % get_Eye every 1 ms for n calls, but 6 ms before call `late`, each call
+%!  % taking (k mod 10 + 1) / 10 us; a DO_Word after every 100th.
+%!  text = header ();
+%!  t = 0;
+%!  for k = 1:n
+%!    if k == late
+%!      t += 6000;
+%!    else
+%!      t += 1000;
+%!    end
+%!    text = [text sprintf("%10d  get_Eye(area) -> 0  [%.3f us]  = [%.17g -%.17g]\n", t, (mod (k, 10) + 1) / 10, k / 3, k)];
+%!    if mod (k, 100) == 0
+%!      text = [text sprintf("%10d  DO_Word(%d) -> 0  [2.000 us]\n", t + 10, k)];
+%!    end
+%!  end
+%!endfunction
+
+%!test
+%! % Values come back exact: 17-digit doubles, -0, NaN, subnormals, floats.
+%! folder = fixture_folder ();
+%! text = [header() ...
+%!   "       100  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n" ...
+%!   "       200  get_Eye(area) -> 0  [0.5 us]  = [0.30000000000000004 -0]\n" ...
+%!   "       300  get_Level(area) -> 0  [1 us]  = [4.9406564584124654e-324 1e+308]\n" ...
+%!   "       400  Anaout(0.100000001) -> 0  [0.1 us]\n" ...
+%!   "       500  get_Noise() -> NULL  [0.1 us]\n" ...
+%!   "       600  get_Noise() -> [NaN 2]  [0.1 us]\n" ...
+%!   "       700  Set_Window(1, [0 0 2 2 0.100000001], 1, 1, 1) -> 0  [3 us]\n" ...
+%!   "       800  ShiftOffset(0.5, NaN) -> exception  [9 us]\n"];
+%! LOG = kivtrace ("read", write_log (folder, "values.log", text));
+%! assert (LOG.format, 2);
+%! assert (LOG.header.process, 4242);
+%! assert (numel (LOG.names), 18);
+%! assert (LOG.calls.operation', [1 14 6 18 9 9 7 10]);
+%! assert (LOG.calls.time(1), 100e-6);
+%! assert (islogical (LOG.calls.threw) && isequal (LOG.calls.threw', [0 0 0 0 0 0 0 1]));
+%! assert (LOG.get_Eye.values(1) == 0.1 + 0.2);
+%! assert (LOG.get_Eye.values(2) == 0 && 1 / LOG.get_Eye.values(2) < 0);
+%! assert (LOG.get_Level.values{1}, [4.9406564584124654e-324; 1e308]);
+%! assert (LOG.Anaout.arguments, double (single (0.1)));
+%! assert (LOG.get_Noise.none', [true false]);
+%! assert (isnan (LOG.get_Noise.values(1, :)) && isnan (LOG.get_Noise.values(2, 1)) && LOG.get_Noise.values(2, 2) == 2);
+%! assert (size (LOG.Set_Window.arguments), [1 5]);
+%! assert (LOG.Set_Window.arguments{2}, double (single ([0 0 2 2 0.1])));
+%! assert (isnan (LOG.calls.result(8)) && all (isnan (LOG.ShiftOffset.values)));
+%! assert (isnan (LOG.ShiftOffset.arguments(2)));
+%! assert (LOG.variables.call', [0 0 0 1]);
+%! assert (LOG.variables.name', {"nChans", "Status", "Usemouse", "nChans"});
+%! assert (LOG.variables.value{4}, 4);
+%! assert (LOG.lost, 0);
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
+
+%!test
+%! % A cut last line and a zero tail: skipped, each with a warning of how much.
+%! folder = fixture_folder ();
+%! whole = [header() "       100  DO_Word(1) -> 0  [0.1 us]\n"];
+%! cut = "       200  DO_Word(2) -> 0  [0.1";
+%! cases = {whole, zeros(1, 0), 0, 0, "";
+%!          [whole cut], zeros(1, 0), 0, numel(cut), "kiv:kivtrace:lostBytes";
+%!          whole, zeros(1, 8192), 8192, 0, "kiv:kivtrace:zeroTail";
+%!          [whole cut], zeros(1, 8192), 8192, numel(cut), "kiv:kivtrace:zeroTail"};
+%! for c = 1:rows (cases)
+%!   [text, tail, zero_bytes, lost, last_warning] = cases{c, :};
+%!   file = write_log (folder, "ending.log", text, tail);
+%!   lastwarn ("");
+%!   evalc ("LOG = kivtrace ('read', file);");  % the warnings, quietly
+%!   [message, identifier] = lastwarn ();
+%!   assert (numel (LOG.calls.time), 1);
+%!   assert (LOG.lost, lost);
+%!   assert (identifier, last_warning);
+%!   if zero_bytes > 0
+%!     assert (! isempty (strfind (message, sprintf ("%d zero bytes", zero_bytes))), message);
+%!   elseif lost > 0
+%!     assert (! isempty (strfind (message, sprintf ("%d bytes", lost))), message);
+%!   end
+%! end
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
+
+%!test
+%! % What is no log of this format is refused, each with its reason.
+%! folder = fixture_folder ();
+%! cases = {"empty.log", "", "kiv:kivtrace:empty";
+%!          "text.log", "not a log\n", "kiv:kivtrace:notALog";
+%!          "one.log", "# kivtrace: each call that reached KivControl, in order\n", "kiv:kivtrace:format";
+%!          "three.log", "# kivtrace log, format 3\n", "kiv:kivtrace:format";
+%!          "damaged.log", [header() "       1  DO_Word(1) -> 0  [1 us]\n  bad\n       2  DO_Word(1) -> 0  [1 us]\n"], ...
+%!          "kiv:kivtrace:damaged"};
+%! for c = 1:rows (cases)
+%!   file = write_log (folder, cases{c, 1}, cases{c, 2});
+%!   err = kiv_error (@() kivtrace ("read", file));
+%!   assert (err.identifier, cases{c, 3});
+%!   assert (! isempty (strfind (err.message, cases{c, 1})), err.message);
+%! end
+%! err = kiv_error (@() kivtrace ("read", fullfile (folder, "absent.log")));
+%! assert (err.identifier, "kiv:kivtrace:cannotOpen");
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
+
+%!test
+%! % Wrong calls, each refused with its reason.
+%! cases = {@() kivtrace (), "kiv:kivtrace:unknownCommand";
+%!          @() kivtrace ("reed"), "kiv:kivtrace:unknownCommand";
+%!          @() kivtrace (7), "kiv:kivtrace:unknownCommand";
+%!          @() kivtrace ("read", 7), "kiv:kivtrace:notFileName";
+%!          @() kivtrace ("read", "a.log", "b.log"), "kiv:kivtrace:tooManyInputs";
+%!          @() kivtrace ("summary"), "kiv:kivtrace:notLog";
+%!          @() kivtrace ("summary", struct ("a", 1)), "kiv:kivtrace:notLog";
+%!          @() kivtrace ("summary", 7), "kiv:kivtrace:notLog";
+%!          @() kivtrace ("plot", struct ("a", 1), "x.png", 3), "kiv:kivtrace:tooManyInputs"};
+%! for c = 1:rows (cases)
+%!   err = kiv_error (cases{c, 1});
+%!   assert (err.identifier, cases{c, 2});
+%! end
+%! err = kiv_error (@() kivtrace ("reed"));
+%! assert (! isempty (strfind (err.message, "read, summary, plot")), err.message);
+
+%!test
+%! % kivtrace('read') reads the newest kivtrace-*.log of tempdir.
+%! folder = fixture_folder ();
+%! old_tmpdir = getenv ("TMPDIR");
+%! unwind_protect
+%!   setenv ("TMPDIR", folder);
+%!   err = kiv_error (@() kivtrace ("read"));
+%!   assert (err.identifier, "kiv:kivtrace:noLog");
+%!   write_log (folder, "kivtrace-20261218-120000-1.log", [header() "         1  DO_Word(1) -> 0  [1 us]\n"]);
+%!   pause (1.1);  % a later modification time
+%!   newest = write_log (folder, "kivtrace-20261218-110000-2.log", [header() "         1  DO_Word(2) -> 0  [1 us]\n"]);
+%!   LOG = kivtrace ("read");
+%!   assert (LOG.DO_Word.arguments, 2);
+%!   assert (strcmp (LOG.header.file, newest) || strcmp (LOG.header.file, fullfile (tempdir, "kivtrace-20261218-110000-2.log")));
+%! unwind_protect_cleanup
+%!   setenv ("TMPDIR", old_tmpdir);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect
+
+%!test
+%! % The summary's figures on a log of known intervals and durations.
+%! folder = fixture_folder ();
+%! file = write_log (folder, "loop.log", loop_log (1000, 400));
+%! LOG = kivtrace ("read", file);
+%! printed = evalc ("S = kivtrace ('summary', LOG);");
+%! eye = S.get_Eye;
+%! assert (eye.count, 1000);
+%! assert (eye.duration_median, 0.55e-6, 1e-15);
+%! assert (eye.duration_p99, 1.0e-6, 1e-15);
+%! assert (eye.duration_longest, 1.0e-6, 1e-15);
+%! assert (eye.interval_median, 1e-3, 1e-12);
+%! assert (eye.interval_p99, 1e-3, 1e-12);
+%! assert (eye.interval_longest, 6e-3, 1e-12);
+%! assert (eye.interval_longest_at, 0.399, 1e-12);   % the gap began at call 399, 399 ms in
+%! assert (eye.rate, 999 / (1.005 - 0.001), 1e-9);
+%! assert (S.DO_Word.count, 10);
+%! assert (S.DO_Word.interval_median, 0.1, 1e-12);
+%! assert (S.DO_Word.interval_longest, 0.105, 1e-12);
+%! assert (S.DO_Word.duration_median, 2e-6, 1e-15);
+%! assert (fieldnames (S)', {"get_Eye", "DO_Word"});
+%! assert (! isempty (regexp (printed, 'get_Eye\s+1000\s+0\.550\s+1\.000\s+1\.000\s+995\.02\s+1\.000\s+1\.000\s+6\.000\s+0\.399')), printed);
+%! % A file name serves as LOG too; a few calls have no interval figures.
+%! printed = evalc ("S = kivtrace ('summary', write_log (folder, 'short.log', loop_log (5, 0)));");
+%! assert (S.get_Eye.count, 5);
+%! assert (isnan (S.get_Eye.rate) && isnan (S.get_Eye.interval_longest_at));
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
+
+%!test
+%! % plot saves a PNG file.
+%! folder = fixture_folder ();
+%! LOG = kivtrace ("read", write_log (folder, "loop.log", loop_log (300, 100)));
+%! png = fullfile (folder, "loop.png");
+%! kivtrace ("plot", LOG, png);
+%! f = fopen (png, "rb");
+%! magic = fread (f, 8, "uint8")';
+%! fclose (f);
+%! assert (magic, [137 80 78 71 13 10 26 10]);
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (folder, "s");
+
+%!test
+%! % help names each command, and where the proxy is.
+%! text = help ("kivtrace");
+%! for phrase = {"kivtrace('read', FILE)", "kivtrace('summary', LOG)", "kivtrace('plot', LOG, PNG_FILE)", "trace/", ...
+%!               "kiv:kivtrace:zeroTail", "notALog"}
+%!   assert (! isempty (strfind (text, phrase{1})), phrase{1});
+%! end
