@@ -481,9 +481,13 @@ bool variables(Cursor &c, Line &line)
             return false;
         Variable &variable = line.variables[line.variable_count++];
         variable.name = -1;
-        for (int v = 0; v < kVariableCount && variable.name < 0; ++v)
+        for (int v = 0; v < kVariableCount && variable.name < 0; ++v) {
+            const char *name = c.p;
             if (c.literal(kVariables[v]) && c.literal(" "))
                 variable.name = v;
+            else
+                c.p = name;
+        }
         if (variable.name < 0)
             return false;
         variable.count = variable.name == 1 ? kStatusCount : 1;
@@ -597,7 +601,7 @@ private:
     // The part being walked.
     int parts_ = 0;
     std::int64_t first_clock_ = 0;
-    std::int64_t part_offset_ = 0;  // ns from the first part's opening to this part's
+    double part_offset_ = 0;  // s from the first part's opening to this part's
     Mapping *blocks_ = nullptr;
     std::vector<std::pair<std::string, Mapping *>> blocks_files_;
 
@@ -690,7 +694,7 @@ bool Reader::header(const char *begin, const char *end, bool store)
             return true;  // a note, then
         if (first)
             first_clock_ = clock;
-        part_offset_ = clock - first_clock_;
+        part_offset_ = (static_cast<double>(clock) - static_cast<double>(first_clock_)) / 1e9;
     } else if (header_value(begin, end, "# blocks ", value)) {
         return open_blocks(value);
     } else if (header_value(begin, end, "# at open", value)) {
@@ -765,7 +769,8 @@ void Reader::store(const Line &line)
     const std::size_t k = operation_row_[line.operation]++;
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    columns_.time[row] = static_cast<double>(part_offset_ + line.time * 1000) / 1e9;  // correctly rounded
+    // us / 1e6 is correctly rounded: the first part's times are the nearest doubles.
+    columns_.time[row] = part_offset_ + static_cast<double>(line.time) / 1e6;
     columns_.operation[row] = line.operation + 1;
     columns_.result[row] = line.result;
     columns_.duration[row] = line.duration;
