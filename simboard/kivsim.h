@@ -132,8 +132,7 @@ KIVCONTROL_API const char *KivSim_OutputLogEntry(size_t index);
  *     [count shape scalex scaley windows...]) and ReplayValues.
  *   ReplayVariable: a change seen at the return of row `row` (0: before
  *     the first call): variable 0 nChans, 1 Status (7 values), 2 Usemouse;
- *     in session order (a row before the one given last, as a later
- *     part's opening at row 0, counts from that last row).
+ *     of two changes at one row, the one given last holds.
  *   ReplayStart: checks the recording and starts it, in place of any
  *     replay on. Returns 0; -1 for a recording that does not hold
  *     together, with the first reason in `problem`; -2 out of memory.

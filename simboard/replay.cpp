@@ -203,6 +203,9 @@ bool check(Recording &recording)
     for (int i = 0; i < kOperations; ++i)
         if (!check_sequence(recording, static_cast<Op>(i + 1), calls[i]))
             return false;
+    for (std::vector<Change> &changes : recording.changes)  // in the order given where rows are equal
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const Change &a, const Change &b) { return a.row < b.row; });
     return true;
 }
 
@@ -480,13 +483,7 @@ int KivSim_ReplayVariable(double row, int variable, const double *value, size_t 
                    value[0]);
             return;
         }
-        // Given in session order; a row before the last one given is a
-        // later part's opening (a log gives those as row 0), from there on.
-        const std::vector<Change> &changes = r.changes[variable];
-        uint64_t at = static_cast<uint64_t>(row);
-        if (!changes.empty() && at < changes.back().row)
-            at = changes.back().row;
-        Change change = {at, {}};
+        Change change = {static_cast<uint64_t>(row), {}};
         std::memcpy(change.value, value, count * sizeof(double));
         r.changes[variable].push_back(change);
     });

@@ -298,3 +298,26 @@
 %! assert (kivgetlevel (), [7; 0]);
 %! assert (kivgettrace (), [ones(1024, 2) zeros(1024, 2)]);
 %! assert (kivgetlevel (), [1; 2]);
+
+%!test
+%! % A log of two parts (the session went on after clear all): the second
+%! % part's opening values hold from its start, not from the first part's.
+%! lines = {"  100  Kiv_Init(0, 4) -> 0  [1 us]  | nChans 4";
+%!          "  200  get_Level(area) -> 0  [1 us]  = [1 2]";
+%!          "  300  get_Eye(area) -> 0  [1 us]  = [1 1]";
+%!          "# closed after 3 calls";
+%!          "# kivtrace log, format 2";
+%!          "# clock 6000000000 ns";
+%!          "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0";
+%!          "   50  get_Eye(area) -> 0  [1 us]  = [2 2]";
+%!          "   90  Kiv_Init(0, 6) -> 0  [1 us]  | nChans 6";
+%!          "  100  get_Level(area) -> 0  [1 us]  = [1 2 3 4]"};
+%! kivsim ("reset");
+%! kivsim ("replay", kiv_write_log ("replay-parts.log", lines, ""));
+%! kivinit (0, 4);
+%! assert (kivgetlevel (), [1; 2]);
+%! assert (kivgetposition (), [1; 1]);
+%! assert (kivgetposition (), [2; 2]);
+%! assert (kiv_error (@() kivgetlevel ()).identifier, "kiv:kivgetlevel:tooFewChannels");
+%! kivinit (0, 6);
+%! assert (kivgetlevel (), [1; 2; 3; 4]);

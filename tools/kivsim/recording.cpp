@@ -177,9 +177,24 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
            (!ragged_values || hand_blocks(refusal, board, number, values, calls, what));
 }
 
-// LOG.variables: each change of nChans, Status or Usemouse. A LOG
-// without it leaves the variables to the simulation.
-bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log)
+// The row from which change i holds. A log gives the variables at each
+// part's opening as row 0, after the changes of the part before: a later
+// part's opening holds from the row before the next change that has a row
+// of its own (its part's first call that changed one, as its Kiv_Init),
+// or from the session's last row when none follows.
+double opening_row(const double *rows, std::size_t changes, std::size_t i, double last, std::size_t calls)
+{
+    if (rows[i] != 0 || last == 0)
+        return rows[i];
+    for (std::size_t j = i + 1; j < changes; ++j)
+        if (rows[j] > 0)
+            return rows[j] - 1;
+    return static_cast<double>(calls);
+}
+
+// LOG.variables: each change of nChans, Status or Usemouse, in the
+// session's order. A LOG without it leaves the variables to the simulation.
+bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, std::size_t calls_count)
 {
     const mxArray *variables = field(log, "variables");
     if (variables == nullptr)
@@ -196,6 +211,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log)
         !cell_column(refusal, values, "LOG.variables.value", changes, 1))
         return false;
     static const char *const known[] = {"nChans", "Status", "Usemouse"};
+    const double *rows = mxGetPr(call);
+    double last = 0;  // the latest row given so far
     for (std::size_t i = 0; i < changes; ++i) {
         char name[16] = "";
         const mxArray *text = mxGetCell_700(names, static_cast<int>(i));
@@ -211,7 +228,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log)
         std::size_t count = 0;
         if (!cell_doubles(refusal, values, changes, i, 0, "LOG.variables.value", data, count))
             return false;
-        board.ReplayVariable(mxGetPr(call)[i], variable, data, count);
+        board.ReplayVariable(opening_row(rows, changes, i, last, calls_count), variable, data, count);
+        last = rows[i] > last ? rows[i] : last;
     }
     return true;
 }
@@ -258,7 +276,7 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
         if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of))
             return false;
     }
-    return hand_variables(refusal, board, log);
+    return hand_variables(refusal, board, log, count);
 }
 
 }  // namespace
