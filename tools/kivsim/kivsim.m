@@ -40,7 +40,8 @@
 %                                LOG is what kivtrace('read', FILE) returns.
 %   KIVSIM('replay', FILE)       the same, reading the kivtrace log FILE (a
 %                                file named off is given as './off'); a last
-%                                line cut by a crash is left out, with a warning.
+%                                line cut by a crash is left out, with the
+%                                warning kiv:kivsim:lost.
 %   KIVSIM('replay', 'off')      ends the replay; so does KIVSIM('reset'),
 %                                while kivinit does not.
 %   R = KIVSIM('replayed')       what the replay on (or the last one) did, a
