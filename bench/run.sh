@@ -10,6 +10,8 @@
 #   4. the window conversion of kivsetwindow against memcpy
 #   5. what kivtrace adds to each call in octave-cli (bench/trace.sh)
 #   6. kivtrace('read') of a one-hour log in octave-cli (bench/read.sh)
+#   7. a replayed call against the same call without a replay, and
+#      kivsim('replay', LOG) of the one-hour log (bench/replay.sh)
 # Knobs: KIV_BENCH_ROUNDS (21), KIV_BENCH_SECONDS per timed loop in Octave
 # (0.05), KIV_BENCH_CALLS counted by callgrind (5000).
 set -euo pipefail
@@ -72,4 +74,8 @@ octave_bench() {  # function name
   echo "## 6. Reading a one-hour log"
   echo
   bash bench/read.sh build-bench 5
+  echo
+  echo "## 7. Replay"
+  echo
+  bash bench/replay.sh build-bench "$rounds" "$seconds"
 } | tee build-bench/bench/results.md

@@ -1,10 +1,13 @@
-function trial = demo_trial (png_file)
+function trial = demo_trial (png_file, fixation_half)
 %DEMO_TRIAL One fixation trial on the acquisition board, with a log and a figure.
 %   DEMO_TRIAL runs a fixation trial: the subject fixates a central window,
 %   holds it for 300 ms, then makes a saccade into a target window to the
 %   right. It uses every kind of call the toolbox has and prints a short log.
 %   DEMO_TRIAL(PNG_FILE) also saves a figure (the eye path with the windows
 %   drawn, and one block of raw traces) as PNG_FILE when the host can draw.
+%   DEMO_TRIAL(PNG_FILE, FIXATION_HALF) makes the fixation window 2 x
+%   FIXATION_HALF degrees wide and high (default 2: 4 x 4 deg); PNG_FILE ''
+%   saves no figure.
 %   TRIAL = DEMO_TRIAL(...) returns the trial's outcome, as FIXATION_TRIAL
 %   gives it; the trial's logic is in FIXATION_TRIAL, and test_demo_trial
 %   checks it with scripted gazes (kivsim).
@@ -18,6 +21,9 @@ function trial = demo_trial (png_file)
   if nargin < 1
     png_file = '';
   end
+  if nargin < 2
+    fixation_half = 2;
+  end
 
   % Board: 6 channels asked for (eye x, eye y and four analog inputs), no
   % noise yet. The count printed is the board's own: kivgetlevel gives two
@@ -28,9 +34,14 @@ function trial = demo_trial (png_file)
   report ('board open, %d channels', numel (kivgetlevel ()) + 2);
 
   % Windows, one per column: centre x, centre y, half-width, half-height, code.
-  windows = [0 0 2 2 10; 8 0 2 2 20]';
+  windows = [0 0 fixation_half fixation_half 10; 8 0 2 2 20]';
   kivsetwindow (2, windows, 0, 1, 1);
-  report ('windows set: fixation at (0, 0), target at (8, 0), 4 x 4 deg');
+  if fixation_half == 2
+    sizes = '4 x 4 deg';
+  else
+    sizes = sprintf ('%g x %g and 4 x 4 deg', 2 * fixation_half, 2 * fixation_half);
+  end
+  report ('windows set: fixation at (0, 0), target at (8, 0), %s', sizes);
 
   % Eye, not mouse; zero the offset so the eye reads (0, 0) where it rests now.
   kivusemouse (0);

@@ -10,6 +10,7 @@
 #include "conversions.h"
 #include "kivcontrol.h"
 #include "mex_api.h"
+#include "printf_format.h"
 
 namespace kiv {
 
@@ -31,14 +32,6 @@ struct Refusal {
     char message[256];
 };
 
-// Formats are checked as C99's (%zu, %lld). MinGW's compiler would check
-// them against the old Microsoft runtime's printf unless told otherwise;
-// the formatting itself is MinGW's C99 one, which libstdc++ selects.
-#if defined(__MINGW32__)
-#define KIV_PRINTF_FORMAT(format_index, first_argument) __attribute__((format(gnu_printf, format_index, first_argument)))
-#else
-#define KIV_PRINTF_FORMAT(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
-#endif
 
 // Ends the call with a MATLAB error of this identifier and printf-style message.
 [[noreturn]] void refuse(const char *identifier, const char *format, ...) KIV_PRINTF_FORMAT(2, 3);

@@ -74,21 +74,36 @@ void Text::put_shortest(double value)
     put(digits, static_cast<size_t>(shortest(digits, value) - digits));
 }
 
+static char *put_text(char *out, const char *text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
 // NaN (any sign), Inf or -Inf at `out`; null for a finite value.
 static char *special(char *out, double value)
 {
     const char *text = std::isnan(value) ? "NaN" : std::isinf(value) ? (value > 0 ? "Inf" : "-Inf") : nullptr;
     if (!text)
         return nullptr;
-    const size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
+    return put_text(out, text);
 }
 
 RealText real(double value)
 {
     RealText out;
     char *end = special(out.text, value);
+    // A whole number of at most 9 digits is its digits under %.9g too.
+    const double magnitude = value < 0 ? -value : value;
+    if (!end && value == 0)
+        end = put_text(out.text, std::signbit(value) ? "-0" : "0");
+    if (!end && magnitude >= 1 && magnitude < 1e9 && magnitude == static_cast<double>(static_cast<int64_t>(magnitude))) {
+        end = out.text;
+        if (value < 0)
+            *end++ = '-';
+        end = decimal(end, static_cast<uint64_t>(magnitude));
+    }
     // As printf's %.9g in the C locale, whatever the process's locale,
     // and several times faster (the trace log renders every argument).
     if (!end)
@@ -97,9 +112,35 @@ RealText real(double value)
     return out;
 }
 
+// A whole number of at most 15 digits (or a zero) as std::to_chars writes it in its
+// shortest form: its digits, unless the exponent form is shorter (printf's
+// %e; a tie goes to the digits). Null when `value` is not such a number.
+static char *whole(char *out, double value)
+{
+    if (value == 0)
+        return std::signbit(value) ? put_text(out, "-0") : put_text(out, "0");
+    const double magnitude = value < 0 ? -value : value;
+    if (!(magnitude >= 1 && magnitude < 1e15) || magnitude != static_cast<double>(static_cast<int64_t>(magnitude)))
+        return nullptr;
+    const uint64_t n = static_cast<uint64_t>(magnitude);
+    int digits = 0, zeros = 0;
+    for (uint64_t rest = n; rest; rest /= 10)
+        ++digits;
+    for (uint64_t rest = n; rest % 10 == 0; rest /= 10)
+        ++zeros;
+    const int significant = digits - zeros;
+    if (digits > significant + (significant > 1 ? 1 : 0) + 4)  // d[.ddd]e+XX is shorter
+        return nullptr;
+    if (value < 0)
+        *out++ = '-';
+    return decimal(out, n);
+}
+
 char *shortest(char *out, double value)
 {
     char *end = special(out, value);
+    if (!end)
+        end = whole(out, value);  // several times faster, for counts and codes
     return end ? end : std::to_chars(out, out + kShortestChars, value).ptr;
 }
 

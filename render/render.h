@@ -50,6 +50,15 @@ struct RealText {
 };
 RealText real(double value);
 
+// The eighteen operations, numbered from 1 in this order wherever a call
+// is stored as a number (the kivtrace log, a replay).
+constexpr int kOperationCount = 18;
+constexpr const char *kOperationNames[kOperationCount] = {
+    "Kiv_Init",    "Kiv_Clear", "Reset_Status", "Check",          "get_Rawtrace", "get_Level",
+    "Set_Window",  "set_Noise", "get_Noise",    "ShiftOffset",    "SetZero",      "Use_Mouse",
+    "get_Cursor_Pos", "get_Eye", "DO_Word",     "DO_Bit",         "Pulse",        "Anaout",
+};
+
 // The shortest text that reads back to the same double (NaN, Inf and -Inf
 // as real() writes them): at most kShortestChars characters, written at
 // `out` without a terminating zero; returns the end.

@@ -97,6 +97,9 @@ run_trace "kivtrace_read of the suite's log" KIV_PROXY_LOG="$(windows_path "$tra
 run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
+code=0
+bash tests/trace/check_closed.sh "$trace/named.log" || code=$?
+record "kiv_trace_tests' log after a normal exit under Wine, complete (tests/trace/check_closed.sh)" $code
 # Wine sets TEMP and TMP from the prefix, not from this environment: the
 # default log goes to the prefix's temp folder, emptied of old logs first.
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
@@ -113,6 +116,27 @@ for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails" 
 done
 run_trace "kiv_trace_load of the ordinary folder (board)" WINEPATH="$host_path" \
   "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$build/matlab/kivinit.mexw64")" board
+# Unloads and reloads: the real DLL unloads with the proxy, each part of
+# the log is complete, in the named log and in default logs; a process
+# killed after its calls leaves them all in its log.
+lifecycle=$build/tests/kiv_trace_lifecycle.exe
+run_trace "kiv_trace_lifecycle reload, named log" KIVTRACE_LOG="$(windows_path "$trace/reload.log")" \
+  WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path"
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_lifecycle reload, default logs" WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path"
+killed() {
+  local code=0
+  rm -f "$trace"/killed.log*
+  KIVTRACE_LOG="$(windows_path "$trace/killed.log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 2000 ||
+    code=$?
+  [ $code -eq 9 ] || { echo "the process was not killed ($code)"; return 1; }
+  WINEPATH="$host_path" "$wine" "$lifecycle" killed "$(windows_path "$trace/killed.log")" 2000
+}
+echo
+echo "== kiv_trace_lifecycle, a killed process, under Wine"
+code=0
+killed || code=$?
+record "kiv_trace_lifecycle, a killed process, under Wine" $code
 
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true

@@ -305,38 +305,58 @@ bool inside(const Window &w, double x, double y)
     return std::fabs(dx) <= 1.0 && std::fabs(dy) <= 1.0;
 }
 
-}  // namespace
+// --- During a replay, the recording's answers ---------------------------
 
-// --- Power-on and the library's variables, for kivsim and tests --------------
-
-// The board at power-on: closed, nChans 0, Status zeros, Usemouse 0,
-// windows, offsets, outputs and clock cleared, generator reseeded; and
-// the journal with it (journal.cpp calls nothing of the board's).
-void KivSim_Reset(void)
+// The call's arguments as doubles, as the recording holds them, and the
+// recording's answer to it, if any.
+template <typename... Args>
+bool answered(kivsim::Op op, kivsim::Answer &answer, Args... args)
 {
-    g = Board();
-    nChans = 0;
-    for (double &s : Status)
-        s = 0;
-    Usemouse = 0;
-    kivsim::journal_power_on();
+    const double arguments[] = {0.0, static_cast<double>(args)...};
+    return kivsim::replayed(op, arguments + 1, sizeof...(args), answer);
 }
 
-void KivSim_SetChannels(int32_t channels) { nChans = channels; }
-
-void KivSim_SetStatus(int index, double value)
+// The recorded result in place of the simulated one.
+template <typename... Args>
+int32_t recorded(kivsim::Op op, int32_t simulated, Args... args)
 {
-    if (index >= 0 && index < 7)
-        Status[index] = value;
+    kivsim::Answer answer;
+    return answered(op, answer, args...) ? static_cast<int32_t>(answer.result) : simulated;
 }
 
-void KivSim_SetUsemouse(unsigned char value) { Usemouse = value; }
-
-// --- The eighteen operations ---------------------------------------------
-
-int Kiv_Init(int32_t board, int32_t channels)
+// The recorded result, and the recorded values in the area (at most
+// `capacity` doubles, what the caller's area holds).
+template <typename... Args>
+int32_t recorded_values(kivsim::Op op, int32_t simulated, double *area, int64_t capacity, Args... args)
 {
-    kivsim::note(kivrender::Kiv_Init, board, channels);
+    kivsim::Answer answer;
+    if (!answered(op, answer, args...))
+        return simulated;
+    // A recording of another shape fills what fits, zeros beyond.
+    const size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+    const size_t copied = std::min(answer.count, room);
+    if (area && copied)
+        std::memcpy(area, answer.values, copied * sizeof(double));
+    if (area && copied < room)
+        std::fill(area + copied, area + room, 0.0);
+    return static_cast<int32_t>(answer.result);
+}
+
+// The recorded record, its four floats widened in the log.
+OffsetRecord recorded_record(OffsetRecord simulated, const kivsim::Answer &answer)
+{
+    if (answer.count != 4)
+        return simulated;
+    OffsetRecord record;
+    for (int i = 0; i < 4; ++i)
+        record.v[i] = static_cast<float>(answer.values[i]);
+    return record;
+}
+
+// --- The simulation of each operation -------------------------------------
+
+int open_board(int32_t board, int32_t channels)
+{
     g.board = board;
     g.clock = 0;
     g.offset[0] = g.offset[1] = 0;
@@ -352,29 +372,8 @@ int Kiv_Init(int32_t board, int32_t channels)
     return 0;
 }
 
-int32_t Kiv_Clear(void)
+int check(int64_t value)
 {
-    kivsim::note(kivrender::Kiv_Clear);
-    const int32_t simulated = g.open ? 0 : -1;
-    g.open = false;
-    nChans = 0;
-    return result_or_override("Kiv_Clear", simulated);
-}
-
-int Reset_Status(int32_t value)
-{
-    kivsim::note(kivrender::Reset_Status, value);
-    for (double &s : Status)
-        s = 0;
-    g.inside = 0;
-    g.enteredAt = 0;
-    g.checks = 0;
-    return 0;
-}
-
-int Check(int64_t value)
-{
-    kivsim::note(kivrender::Check, value);
     double x, y;
     if (Usemouse)
         cursor(x, y);
@@ -399,15 +398,13 @@ int Check(int64_t value)
     return found;
 }
 
-int get_Rawtrace(double *area)
+void raw_block(double *area, int32_t channels)
 {
-    kivsim::note(kivrender::get_Rawtrace, area);
-    const int32_t channels = nChans;
     const int64_t count = channels > 0 ? kBlock * channels : 0;
     const int64_t start = g.clock;
     move_clock(kBlock);
     if (count == 0 || pattern(area, count) || !area)
-        return 0;
+        return;
     for (int64_t s = 0; s < kBlock; ++s) {  // channels 1 and 2: the raw gaze
         double x, y;
         gaze(start + s, x, y);
@@ -426,25 +423,20 @@ int get_Rawtrace(double *area)
             g.levels[k - 1] = sum / kBlock;
     }
     g.levelChannels = channels < kMaxChannels ? channels : kMaxChannels;
-    return 0;
 }
 
-int get_Level(double *area)
+void levels(double *area, int64_t count)
 {
-    kivsim::note(kivrender::get_Level, area);
-    const int64_t count = static_cast<int64_t>(nChans) - 2;
     if (count <= 0 || pattern(area, count) || !area)
-        return 0;
+        return;
     for (int64_t i = 0; i < count; ++i) {
         const int64_t channel = i + 2;  // 0-based
         area[i] = channel < g.levelChannels ? g.levels[channel] : 0.0;
     }
-    return 0;
 }
 
-int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
+void set_windows(int32_t count, const float *windows, uint16_t shape, float scalex, float scaley)
 {
-    kivsim::note(kivrender::Set_Window, count, windows, shape, scalex, scaley);
     g.shape = shape;
     g.scalex = scalex;
     g.scaley = scaley;
@@ -452,7 +444,7 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
     g.inside = 0;
     if (count <= 0 || !windows) {
         kivsim::keep_windows(nullptr, 0);
-        return 0;
+        return;
     }
     const int kept = count < kWindowsKept ? count : kWindowsKept;
     for (int i = 0; i < kept; ++i) {
@@ -461,82 +453,10 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
     }
     g.windowCount = kept;
     kivsim::keep_windows(windows, static_cast<size_t>(5 * kept));
-    return 0;
 }
 
-int set_Noise(bool on)
+int32_t word_out(uint16_t word)
 {
-    kivsim::note(kivrender::set_Noise, on);
-    g.noise = on;
-    return 0;
-}
-
-double *get_Noise(void)
-{
-    kivsim::note(kivrender::get_Noise);
-    g.noisePair[0] = g.noise ? 1.0 : 0.0;
-    g.noisePair[1] = kNoiseSd;
-    switch (kivsim::take_next_noise(g.noisePair)) {
-    case kivsim::NoiseOverride::missing:
-        return nullptr;
-    case kivsim::NoiseOverride::pair:
-    case kivsim::NoiseOverride::none:
-        break;
-    }
-    return g.noisePair;
-}
-
-OffsetRecord ShiftOffset(float a, float b)
-{
-    kivsim::note(kivrender::ShiftOffset, a, b);
-    g.offset[0] += a;
-    g.offset[1] += b;
-    return offset_record("ShiftOffset");
-}
-
-OffsetRecord SetZero(void)
-{
-    kivsim::note(kivrender::SetZero);
-    double x, y;
-    gaze(g.clock, x, y);
-    g.offset[0] = -x;
-    g.offset[1] = -y;
-    return offset_record("SetZero");
-}
-
-int Use_Mouse(int64_t mode, double *area)
-{
-    kivsim::note(kivrender::Use_Mouse, mode, area);
-    Usemouse = mode != 0 ? 1 : 0;
-    double x, y;
-    cursor(x, y);
-    write_pair(area, x, y);
-    return 0;
-}
-
-int get_Cursor_Pos(double *area)
-{
-    kivsim::note(kivrender::get_Cursor_Pos, area);
-    move_clock(kPositionStep);
-    double x, y;
-    cursor(x, y);
-    write_pair(area, x, y);
-    return 0;
-}
-
-int get_Eye(double *area)
-{
-    kivsim::note(kivrender::get_Eye, area);
-    move_clock(kPositionStep);
-    double x, y;
-    eye(x, y);
-    write_pair(area, x, y);
-    return 0;
-}
-
-int32_t DO_Word(uint16_t word)
-{
-    kivsim::note(kivrender::DO_Word, word);
     g.word = word;
     char text[64];
     std::snprintf(text, sizeof text, "word 0x%04x", static_cast<unsigned>(word));
@@ -544,9 +464,8 @@ int32_t DO_Word(uint16_t word)
     return result_or_override("DO_Word", 0);
 }
 
-int32_t DO_Bit(int32_t bit, uint16_t value)
+int32_t bit_out(int32_t bit, uint16_t value)
 {
-    kivsim::note(kivrender::DO_Bit, bit, value);
     char text[64];
     int32_t simulated = 0;
     if (bit < 0 || bit > 15) {
@@ -562,9 +481,8 @@ int32_t DO_Bit(int32_t bit, uint16_t value)
     return result_or_override("DO_Bit", simulated);
 }
 
-int Pulse(uint16_t a, int64_t b)
+int pulse_out(uint16_t a, int64_t b)
 {
-    kivsim::note(kivrender::Pulse, a, b);
     char text[64];
     if (a > 15 || b < 0) {
         std::snprintf(text, sizeof text, "refused pulse %u, %" PRId64, static_cast<unsigned>(a), b);
@@ -576,9 +494,8 @@ int Pulse(uint16_t a, int64_t b)
     return 0;
 }
 
-int32_t Anaout(float value)
+int32_t analog_out(float value)
 {
-    kivsim::note(kivrender::Anaout, value);
     char text[64];
     int32_t simulated = 0;
     if (!(std::fabs(value) <= kAnalogLimit)) {  // NaN is refused too
@@ -590,6 +507,206 @@ int32_t Anaout(float value)
     }
     output_log(text);
     return result_or_override("Anaout", simulated);
+}
+
+}  // namespace
+
+// --- Power-on and the library's variables, for kivsim and tests --------------
+
+// The board at power-on: closed, nChans 0, Status zeros, Usemouse 0,
+// windows, offsets, outputs and clock cleared, generator reseeded, no
+// replay; and the journal with it (journal.cpp calls nothing of the
+// board's).
+void KivSim_Reset(void)
+{
+    g = Board();
+    nChans = 0;
+    for (double &s : Status)
+        s = 0;
+    Usemouse = 0;
+    kivsim::replay_forget();
+    kivsim::journal_power_on();
+}
+
+void KivSim_SetChannels(int32_t channels) { nChans = channels; }
+
+void KivSim_SetStatus(int index, double value)
+{
+    if (index >= 0 && index < 7)
+        Status[index] = value;
+}
+
+void KivSim_SetUsemouse(unsigned char value) { Usemouse = value; }
+
+// --- The eighteen operations ---------------------------------------------
+// Each is journalled, then simulated; during a replay the recording's
+// answer (result, values written, variables) replaces the simulated one.
+// get_Rawtrace, the one costly simulation, is skipped when replayed.
+
+using kivsim::Op;
+
+int Kiv_Init(int32_t board, int32_t channels)
+{
+    kivsim::note(kivrender::Kiv_Init, board, channels);
+    return recorded(Op::Kiv_Init, open_board(board, channels), board, channels);
+}
+
+int32_t Kiv_Clear(void)
+{
+    kivsim::note(kivrender::Kiv_Clear);
+    const int32_t simulated = g.open ? 0 : -1;
+    g.open = false;
+    nChans = 0;
+    return recorded(Op::Kiv_Clear, result_or_override("Kiv_Clear", simulated));
+}
+
+int Reset_Status(int32_t value)
+{
+    kivsim::note(kivrender::Reset_Status, value);
+    for (double &s : Status)
+        s = 0;
+    g.inside = 0;
+    g.enteredAt = 0;
+    g.checks = 0;
+    return recorded(Op::Reset_Status, 0, value);
+}
+
+int Check(int64_t value)
+{
+    kivsim::note(kivrender::Check, value);
+    return recorded(Op::Check, check(value), value);
+}
+
+int get_Rawtrace(double *area)
+{
+    kivsim::note(kivrender::get_Rawtrace, area);
+    const int32_t channels = nChans;
+    if (!kivsim::replaying(Op::get_Rawtrace))
+        raw_block(area, channels);
+    else
+        move_clock(kBlock);
+    return recorded_values(Op::get_Rawtrace, 0, area, channels > 0 ? kBlock * channels : 0);
+}
+
+int get_Level(double *area)
+{
+    kivsim::note(kivrender::get_Level, area);
+    const int64_t count = static_cast<int64_t>(nChans) - 2;
+    levels(area, count);
+    return recorded_values(Op::get_Level, 0, area, count);
+}
+
+int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
+{
+    kivsim::note(kivrender::Set_Window, count, windows, shape, scalex, scaley);
+    set_windows(count, windows, shape, scalex, scaley);
+    // The arguments as far as the board reads them: the windows it keeps.
+    double arguments[4 + 5 * kWindowsKept] = {static_cast<double>(count), static_cast<double>(shape), scalex,
+                                              scaley};
+    const size_t floats = count > 0 && windows ? 5 * static_cast<size_t>(std::min(count, kWindowsKept)) : 0;
+    for (size_t i = 0; i < floats; ++i)
+        arguments[4 + i] = windows[i];
+    kivsim::Answer answer;
+    return kivsim::replayed(Op::Set_Window, arguments, 4 + floats, answer) ? static_cast<int>(answer.result) : 0;
+}
+
+int set_Noise(bool on)
+{
+    kivsim::note(kivrender::set_Noise, on);
+    g.noise = on;
+    return recorded(Op::set_Noise, 0, on);
+}
+
+double *get_Noise(void)
+{
+    kivsim::note(kivrender::get_Noise);
+    g.noisePair[0] = g.noise ? 1.0 : 0.0;
+    g.noisePair[1] = kNoiseSd;
+    const bool missing = kivsim::take_next_noise(g.noisePair) == kivsim::NoiseOverride::missing;
+    kivsim::Answer answer;
+    if (!answered(Op::get_Noise, answer))
+        return missing ? nullptr : g.noisePair;
+    if (answer.none || answer.count != 2)
+        return nullptr;
+    g.noisePair[0] = answer.values[0];
+    g.noisePair[1] = answer.values[1];
+    return g.noisePair;
+}
+
+OffsetRecord ShiftOffset(float a, float b)
+{
+    kivsim::note(kivrender::ShiftOffset, a, b);
+    g.offset[0] += a;
+    g.offset[1] += b;
+    const OffsetRecord simulated = offset_record("ShiftOffset");
+    kivsim::Answer answer;
+    return answered(Op::ShiftOffset, answer, a, b) ? recorded_record(simulated, answer) : simulated;
+}
+
+OffsetRecord SetZero(void)
+{
+    kivsim::note(kivrender::SetZero);
+    double x, y;
+    gaze(g.clock, x, y);
+    g.offset[0] = -x;
+    g.offset[1] = -y;
+    const OffsetRecord simulated = offset_record("SetZero");
+    kivsim::Answer answer;
+    return answered(Op::SetZero, answer) ? recorded_record(simulated, answer) : simulated;
+}
+
+int Use_Mouse(int64_t mode, double *area)
+{
+    kivsim::note(kivrender::Use_Mouse, mode, area);
+    Usemouse = mode != 0 ? 1 : 0;
+    double x, y;
+    cursor(x, y);
+    write_pair(area, x, y);
+    return recorded_values(Op::Use_Mouse, 0, area, 2, mode);
+}
+
+int get_Cursor_Pos(double *area)
+{
+    kivsim::note(kivrender::get_Cursor_Pos, area);
+    move_clock(kPositionStep);
+    double x, y;
+    cursor(x, y);
+    write_pair(area, x, y);
+    return recorded_values(Op::get_Cursor_Pos, 0, area, 2);
+}
+
+int get_Eye(double *area)
+{
+    kivsim::note(kivrender::get_Eye, area);
+    move_clock(kPositionStep);
+    double x, y;
+    eye(x, y);
+    write_pair(area, x, y);
+    return recorded_values(Op::get_Eye, 0, area, 2);
+}
+
+int32_t DO_Word(uint16_t word)
+{
+    kivsim::note(kivrender::DO_Word, word);
+    return recorded(Op::DO_Word, word_out(word), word);
+}
+
+int32_t DO_Bit(int32_t bit, uint16_t value)
+{
+    kivsim::note(kivrender::DO_Bit, bit, value);
+    return recorded(Op::DO_Bit, bit_out(bit, value), bit, value);
+}
+
+int Pulse(uint16_t a, int64_t b)
+{
+    kivsim::note(kivrender::Pulse, a, b);
+    return recorded(Op::Pulse, pulse_out(a, b), a, b);
+}
+
+int32_t Anaout(float value)
+{
+    kivsim::note(kivrender::Anaout, value);
+    return recorded(Op::Anaout, analog_out(value), value);
 }
 
 // --- The board's output state, for tests ---------------------------------

@@ -91,6 +91,12 @@ kivrender::Text kivsim::journal_entry() { return kivrender::Text(new_entry(), kE
 
 void kivsim::noted() { raise_fault(); }
 
+const char *kivsim::newest_entry()
+{
+    const char *entry = KivSim_JournalEntry(journal.size - 1);
+    return entry != nullptr ? entry : "";
+}
+
 void kivsim::keep_windows(const float *windows, size_t floats)
 {
     lastWindowCount = floats < kWindowFloats ? floats : kWindowFloats;

@@ -106,6 +106,79 @@ KIVCONTROL_API float KivSim_AnalogOutput(void);
 KIVCONTROL_API size_t KivSim_OutputLogSize(void);
 KIVCONTROL_API const char *KivSim_OutputLogEntry(size_t index);
 
+/* Replay: the board answers from a recorded session (a kivtrace log as
+ * kivtrace('read') lays it out) instead of simulating. The k-th call of
+ * each operation returns the k-th recorded result of that operation and
+ * writes the values recorded for it; nChans, Status and Usemouse take the
+ * values the recording shows at that call's return; a call that threw
+ * throws. The operations that only command the board do their own work
+ * too, and return their recorded result. Each call is compared, in order,
+ * with the next call of the recording (operation and arguments); the
+ * first difference is kept. An operation called more often than the
+ * recording holds is answered by the simulation again.
+ *
+ * Operations are numbered 1 ... 18 in the order of the log's names:
+ * Kiv_Init, Kiv_Clear, Reset_Status, Check, get_Rawtrace, get_Level,
+ * Set_Window, set_Noise, get_Noise, ShiftOffset, SetZero, Use_Mouse,
+ * get_Cursor_Pos, get_Eye, DO_Word, DO_Bit, Pulse, Anaout. Rows of the
+ * session count from 1. A recording is built aside, then started:
+ *   ReplayNew: the session's calls, `calls` rows: each one's operation,
+ *     integer result (NaN where the result is a record, a pair or a
+ *     pointer) and whether it threw (threw may be NULL: none did).
+ *   ReplayColumns, for each operation called: its `count` calls, their
+ *     rows in the session (increasing), `arguments` (count x
+ *     argumentWidth, column-major, the library's order) and `values`
+ *     (count x valueWidth, column-major: the pair or record returned or
+ *     written), and for get_Noise `none` (count flags: NULL returned;
+ *     may be NULL). Set_Window's arguments (argumentWidth 0) and the
+ *     values of get_Level and get_Rawtrace (valueWidth 0) are given row by
+ *     row instead, in order, by ReplayArguments (Set_Window:
+ *     [count shape scalex scaley windows...]) and ReplayValues.
+ *   ReplayVariable: a change seen at the return of row `row` (0: before
+ *     the first call): variable 0 nChans, 1 Status (7 values), 2 Usemouse;
+ *     of two changes at one row, the one given last holds.
+ *   ReplayStart: checks the recording and starts it, in place of any
+ *     replay on. Returns 0; -1 for a recording that does not hold
+ *     together, with the first reason in `problem`; -2 out of memory.
+ *     Either way the recording being built is gone; a refusal leaves the
+ *     replay on, if any, as it was.
+ * The building functions return 0, or -1 once the recording is refused
+ * (ReplayStart says why). The data are copied. */
+KIVCONTROL_API int KivSim_ReplayNew(size_t calls, const double *operation, const double *result,
+                                    const unsigned char *threw);
+KIVCONTROL_API int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const double *arguments,
+                                        size_t argumentWidth, const double *values, size_t valueWidth,
+                                        const unsigned char *none);
+/* Room for the rows that ReplayArguments and ReplayValues will give an
+ * operation, in doubles, so that they are held without growing; optional. */
+KIVCONTROL_API int KivSim_ReplayReserve(int operation, size_t argumentTotal, size_t valueTotal);
+KIVCONTROL_API int KivSim_ReplayArguments(int operation, size_t index, const double *arguments, size_t count);
+KIVCONTROL_API int KivSim_ReplayValues(int operation, size_t index, const double *values, size_t count);
+KIVCONTROL_API int KivSim_ReplayVariable(double row, int variable, const double *value, size_t count);
+KIVCONTROL_API int KivSim_ReplayStart(char *problem, size_t size);
+
+/* Ends the replay (KivSim_Reset does too; Kiv_Init does not); its report
+ * stays until the next replay starts or KivSim_Reset. */
+KIVCONTROL_API void KivSim_ReplayStop(void);
+
+/* What the replay on (or the last one) did: calls replayed, calls of the
+ * recording not reached, whether a call differed and where first (the
+ * call's place in the session from 1, 0 for none, with the recorded call
+ * and the call made as the journal writes them; the recorded one is ""
+ * past the recording's end), and whether an operation was called more
+ * often than the recording holds. */
+#define KIVSIM_REPLAY_TEXT 1024
+typedef struct KivSimReplayReport {
+    uint64_t calls;
+    uint64_t remaining;
+    int diverged;
+    int ended;
+    uint64_t first;
+    char recorded[KIVSIM_REPLAY_TEXT];
+    char made[KIVSIM_REPLAY_TEXT];
+} KivSimReplayReport;
+KIVCONTROL_API void KivSim_ReplayReport(KivSimReplayReport *report);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,16 +6,16 @@ function kiv_bench_read (file, rounds)
   % process's peak resident size (VmHWM) over its size before (VmRSS),
   % against the log's size. Run it in a fresh process, so that the first
   % read's peak is its own.
-  log_bytes = file_size (file);
-  blocks_bytes = file_size ([file '.blocks']);
-  before = status_kib ('VmRSS');
+  log_bytes = kiv_bench_file_size (file);
+  blocks_bytes = kiv_bench_file_size ([file '.blocks']);
+  before = kiv_bench_status_kib ('VmRSS');
   seconds = zeros (1, rounds);
   for r = 1:rounds
     started = tic;
     LOG = kivtrace ('read', file);
     seconds(r) = toc (started);
     if r == 1
-      peak = status_kib ('VmHWM');
+      peak = kiv_bench_status_kib ('VmHWM');
       calls = numel (LOG.calls.time);
     end
     clear LOG;
@@ -26,18 +26,4 @@ function kiv_bench_read (file, rounds)
   printf ('| %.1f MB | %.1f MB | %d | %.2f s | %.0f MB/s | %.0f MB | %.2f |\n', log_bytes / 1e6, ...
           blocks_bytes / 1e6, calls, median (seconds), log_bytes / 1e6 / median (seconds), growth / 1e6, ...
           growth / log_bytes);
-end
-
-function bytes = file_size (file)
-  found = dir (file);
-  bytes = 0;
-  if ! isempty (found)
-    bytes = found.bytes;
-  end
-end
-
-% A size from /proc/self/status, in KiB.
-function kib = status_kib (key)
-  text = fileread ('/proc/self/status');
-  kib = str2double (regexp (text, [key ':\s*(\d+)'], 'tokens', 'once'){1});
 end

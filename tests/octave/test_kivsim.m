@@ -201,7 +201,7 @@
 %!   err = kiv_error (@() kivsim (args{:}));
 %!   assert (err.identifier, ["kiv:kivsim:" reason]);
 %!   if (numel (args) > 0 && ischar (args{1}) && rows (args{1}) == 1)
-%!     assert (strncmp (err.message, ["kivsim: kivsim('" args{1} "')"], 16 + numel (args{1})), err.message);
+%!     assert (strncmp (err.message, ["kivsim: '" args{1} "': "], 11 + numel (args{1})), err.message);
 %!   end
 %!   assert (! isempty (strfind (help_text, reason)), ["help kivsim does not name " reason]);
 %!   assert (kivsim_probe ("count"), 0);
@@ -211,8 +211,9 @@
 %! err = kiv_error (@() evalin ("base", "x = kivsim ('reset');"));
 %! assert (err.identifier, "kiv:kivsim:outputCount");
 %! err = kiv_error (@() kivsim ("bogus"));
-%! assert (err.message, ["kivsim: kivsim('bogus'): unknown command; the commands are reset, gaze, cursor, " ...
-%!                       "time, advance, result, noise, channels, status, usemouse, journal, clear, outputs."]);
+%! assert (err.message, ["kivsim: 'bogus': unknown command; the commands are reset, gaze, cursor, " ...
+%!                       "time, advance, result, noise, channels, status, usemouse, journal, clear, outputs, " ...
+%!                       "replay, replayed."]);
 
 %!test
 %! % help kivsim: a plain comment file beside the MEX file.

@@ -8,7 +8,8 @@
 //                     in $KIVTRACE_LOG or, without it, in two default logs
 //                     of which the second names the first as its previous part
 //   kill FOLDER N     N calls of kivword(k), then the process kills itself
-//   killed LOG N      the log of `kill`: all N calls, in order, then a zero tail
+//   killed LOG N      the log of `kill`: all N calls of its last part, in
+//                     order, then a zero tail, and no zero bytes before it
 //   busy FOLDER N     with a real library that calls Reset_Status(0) as it
 //                     loads and runs a thread of its own (tests/fixtures/
 //                     busy_kivcontrol.cpp): kivinit(N, 4) starts its N calls
@@ -267,7 +268,12 @@ int killed(const std::string &path, int calls)
     const size_t end = text.find_last_not_of('\0') + 1;
     expect(end < text.size(), "the killed process's log ends in a zero tail (" + std::to_string(text.size() - end) +
                                   " bytes), as the mapping left it");
-    const std::vector<std::string> lines = lines_of(text.substr(0, end));
+    const std::string whole = text.substr(0, end);
+    expect(whole.find('\0') == std::string::npos,
+           "no zero bytes before the tail: a part after a killed one starts where its lines end");
+    // The calls of the last part: a killed process's log may be appended to.
+    const size_t part = whole.rfind("# kivtrace log, format 2\n");
+    const std::vector<std::string> lines = lines_of(whole.substr(part == std::string::npos ? 0 : part));
     std::vector<std::string> logged;
     const std::regex word(R"(^ *\d+  (DO_Word\(\d+\)) -> 0  \[\d+\.\d{3} us\].*$)");
     for (const std::string &line : lines) {
@@ -281,7 +287,7 @@ int killed(const std::string &path, int calls)
     for (size_t k = 0; k < logged.size(); ++k)
         inOrder = inOrder && logged[k] == "DO_Word(" + std::to_string(k) + ")";
     expect(inOrder, "in order");
-    expect(!text.empty() && text[end - 1] == '\n', "the last call's line is whole");
+    expect(end > 0 && text[end - 1] == '\n', "the last call's line is whole");
     return failures ? 1 : 0;
 }
 

@@ -291,60 +291,60 @@ TEST_F(Kivsim, EveryWrongCallIsRefusedWithItsIdentifierBeforeItActs)
     auto add = [&](std::vector<Array> a, const char *identifier, const char *start, int nlhs = 0) {
         cases.push_back(Case{std::move(a), nlhs, identifier, start});
     };
-    add({}, "kiv:kivsim:noCommand", "kivsim(command, ...): the first argument must be a command word; the commands are "
+    add({}, "kiv:kivsim:noCommand", "expected a command word as the first argument; the commands are "
                                     "reset, gaze, cursor, time, advance, result, noise, channels, status, usemouse, "
-                                    "journal, clear, outputs.");
-    add(args(D(1)), "kiv:kivsim:noCommand", "kivsim(command, ...)");
-    add(args(S("bogus")), "kiv:kivsim:unknownCommand", "kivsim('bogus'): unknown command; the commands are reset,");
-    add(args(S("Reset")), "kiv:kivsim:unknownCommand", "kivsim('Reset'): unknown command");
-    add(args(S(std::string(40, 'g'))), "kiv:kivsim:unknownCommand", "kivsim(command, ...): the command word is not");
+                                    "journal, clear, outputs, replay, replayed.");
+    add(args(D(1)), "kiv:kivsim:noCommand", "expected a command word");
+    add(args(S("bogus")), "kiv:kivsim:unknownCommand", "'bogus': unknown command; the commands are reset,");
+    add(args(S("Reset")), "kiv:kivsim:unknownCommand", "'Reset': unknown command");
+    add(args(S(std::string(40, 'g'))), "kiv:kivsim:unknownCommand", "the first argument is no command word it knows");
     add(args(own(host::make_class(host::Class::Char, 2, 2, {'g', 'a', 'z', 'e'}))), "kiv:kivsim:unknownCommand", "");
     add(args(S("reset"), D(1)), "kiv:kivsim:argumentCount",
-        "kivsim('reset'): wrong number of arguments; call it as kivsim('reset').");
-    add(args(S("gaze")), "kiv:kivsim:argumentCount", "kivsim('gaze'): wrong number of arguments; call it as "
+        "'reset': wrong number of arguments; call it as kivsim('reset').");
+    add(args(S("gaze")), "kiv:kivsim:argumentCount", "'gaze': wrong number of arguments; call it as "
                                                      "kivsim('gaze', x, y), kivsim('gaze', path) or kivsim('gaze', 'default').");
-    add(args(S("gaze"), D(1), D(2)), "kiv:kivsim:outputCount", "kivsim('gaze'): too many outputs", 1);
-    add(args(S("time")), "kiv:kivsim:outputCount", "kivsim('time'): too many outputs", 2);
-    add(args(S("journal"), D(1)), "kiv:kivsim:argumentCount", "kivsim('journal')");
+    add(args(S("gaze"), D(1), D(2)), "kiv:kivsim:outputCount", "'gaze': too many outputs", 1);
+    add(args(S("time")), "kiv:kivsim:outputCount", "'time': too many outputs", 2);
+    add(args(S("journal"), D(1)), "kiv:kivsim:argumentCount", "'journal': ");
     add(args(S("gaze"), S("x"), D(2)), "kiv:kivsim:notScalar",
-        "kivsim('gaze'): expected x, the second argument, as a real double scalar.");
-    add(args(S("gaze"), D(1), M(1, 2, {1, 2})), "kiv:kivsim:notScalar", "kivsim('gaze'): expected y, the third");
-    add(args(S("cursor"), own(host::make_complex(1, 1, {1}, {1})), D(2)), "kiv:kivsim:notScalar", "kivsim('cursor')");
+        "'gaze': expected x, the second argument, as a real double scalar.");
+    add(args(S("gaze"), D(1), M(1, 2, {1, 2})), "kiv:kivsim:notScalar", "'gaze': expected y, the third");
+    add(args(S("cursor"), own(host::make_complex(1, 1, {1}, {1})), D(2)), "kiv:kivsim:notScalar", "'cursor': ");
     add(args(S("gaze"), own(host::make_class(host::Class::Single, 1, 1, {1})), D(2)), "kiv:kivsim:notScalar", "");
-    add(args(S("gaze"), D(nan), D(0)), "kiv:kivsim:notFinite", "kivsim('gaze'): expected x, the second argument, to be finite.");
-    add(args(S("gaze"), D(0), D(-inf)), "kiv:kivsim:notFinite", "kivsim('gaze'): expected y");
+    add(args(S("gaze"), D(nan), D(0)), "kiv:kivsim:notFinite", "'gaze': expected x, the second argument, to be finite.");
+    add(args(S("gaze"), D(0), D(-inf)), "kiv:kivsim:notFinite", "'gaze': expected y");
     add(args(S("gaze"), M(1, 2, {1, 2})), "kiv:kivsim:badPath",
-        "kivsim('gaze'): expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.");
-    add(args(S("gaze"), M(0, 3, {})), "kiv:kivsim:badPath", "kivsim('gaze'): expected the path as");
+        "'gaze': expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.");
+    add(args(S("gaze"), M(0, 3, {})), "kiv:kivsim:badPath", "'gaze': expected the path as");
     add(args(S("gaze"), M(3, 1, {0, 1, 2})), "kiv:kivsim:badPath", "");
     add(args(S("cursor"), M(2, 3, {0, 0, 1, 1, 1, 1})), "kiv:kivsim:badPath",
-        "kivsim('cursor'): expected the path's times (column 1) to increase; row 2 does not.");
-    add(args(S("gaze"), M(3, 3, {0, 20, 10, 0, 0, 0, 0, 0, 0})), "kiv:kivsim:badPath", "kivsim('gaze'): expected the path's times");
+        "'cursor': expected the path's times (column 1) to increase; row 2 does not.");
+    add(args(S("gaze"), M(3, 3, {0, 20, 10, 0, 0, 0, 0, 0, 0})), "kiv:kivsim:badPath", "'gaze': expected the path's times");
     add(args(S("gaze"), M(2, 3, {0, 10, 0, nan, 0, 0})), "kiv:kivsim:badPath",
-        "kivsim('gaze'): expected every value of the path to be finite; row 2 is not.");
+        "'gaze': expected every value of the path to be finite; row 2 is not.");
     add(args(S("gaze"), M(2, 3, {-inf, 10, 0, 0, 0, 0})), "kiv:kivsim:badPath", "");
-    add(args(S("gaze"), S("defaults")), "kiv:kivsim:badWord", "kivsim('gaze'): the only word it takes is 'default'.");
+    add(args(S("gaze"), S("defaults")), "kiv:kivsim:badWord", "'gaze': the only word it takes is 'default'.");
     add(args(S("advance"), D(-1)), "kiv:kivsim:outOfRange",
-        "kivsim('advance'): expected ms, the second argument, as a whole number from 0 to 9007199254740992.");
+        "'advance': expected ms, the second argument, as a whole number from 0 to 9007199254740992.");
     add(args(S("advance"), D(1.5)), "kiv:kivsim:outOfRange", "");
     add(args(S("advance"), D(inf)), "kiv:kivsim:notFinite", "");
     add(args(S("result"), S("Pulse"), D(0)), "kiv:kivsim:unknownOperation",
-        "kivsim('result'): expected the operation, the second argument, as one of Kiv_Clear, DO_Word, DO_Bit, Anaout");
+        "'result': expected the operation, the second argument, as one of Kiv_Clear, DO_Word, DO_Bit, Anaout");
     add(args(S("result"), D(1), D(0)), "kiv:kivsim:unknownOperation", "");
     add(args(S("result"), S("do_word"), D(0)), "kiv:kivsim:unknownOperation", "");
-    add(args(S("result"), S("DO_Word"), D(0.5)), "kiv:kivsim:outOfRange", "kivsim('result'): expected r, the third");
+    add(args(S("result"), S("DO_Word"), D(0.5)), "kiv:kivsim:outOfRange", "'result': expected r, the third");
     add(args(S("result"), S("Anaout"), D(2147483648.0)), "kiv:kivsim:outOfRange", "");
     add(args(S("result"), S("SetZero"), M(1, 3, {1, 2, 3})), "kiv:kivsim:notVector",
-        "kivsim('result'): expected r, the third argument, as a real double vector of 4 values.");
+        "'result': expected r, the third argument, as a real double vector of 4 values.");
     add(args(S("result"), S("SetZero"), M(2, 2, {1, 2, 3, 4})), "kiv:kivsim:notVector", "");
     add(args(S("result"), S("get_Noise"), D(1)), "kiv:kivsim:notVector", "");
-    add(args(S("noise"), S("none")), "kiv:kivsim:badWord", "kivsim('noise'): the only word it takes is 'missing'.");
+    add(args(S("noise"), S("none")), "kiv:kivsim:badWord", "'noise': the only word it takes is 'missing'.");
     add(args(S("noise"), M(1, 2, {1, 2})), "kiv:kivsim:badWord", "");
     add(args(S("channels"), D(2147483648.0)), "kiv:kivsim:outOfRange", "");
     add(args(S("status"), D(7), D(0)), "kiv:kivsim:outOfRange",
-        "kivsim('status'): expected index, the second argument, as a whole number from 0 to 6.");
+        "'status': expected index, the second argument, as a whole number from 0 to 6.");
     add(args(S("status"), D(-1), D(0)), "kiv:kivsim:outOfRange", "");
-    add(args(S("status"), D(0), M(1, 2, {1, 2})), "kiv:kivsim:notScalar", "kivsim('status'): expected value, the third");
+    add(args(S("status"), D(0), M(1, 2, {1, 2})), "kiv:kivsim:notScalar", "'status': expected value, the third");
     add(args(S("usemouse"), D(256)), "kiv:kivsim:outOfRange", "");
     add(args(S("usemouse"), D(0.5)), "kiv:kivsim:outOfRange", "");
 

@@ -102,7 +102,7 @@ TEST(KivsimAlone, WithNoKivControlEveryCommandSaysSo)
         host::Result result = kivsim.call(1, pointers(arguments));
         EXPECT_TRUE(result.failed);
         EXPECT_EQ(result.identifier, "kiv:kivsim:noKivControl");
-        EXPECT_EQ(result.message.rfind("kivsim found no KivControl: ", 0), 0u) << result.message;
+        EXPECT_EQ(result.message.rfind("no KivControl found: ", 0), 0u) << result.message;
         EXPECT_NE(result.message.find(kLibrary), std::string::npos) << result.message;
         EXPECT_EQ(result.outputs.at(0), nullptr);
     }
@@ -113,7 +113,7 @@ TEST(KivsimPlain, BesideARealKivControlEveryCommandIsRefusedAndTheLibraryIsUntou
     const std::string folder = KIV_PLAIN_DIR;
     host::Module kivsim(folder + "/kivsim" KIV_MEX_SUFFIX);
     const std::string expected =
-        "kivsim works with the simulated board only; the KivControl in use is " + folder + "/" + kLibrary;
+        "only the simulated board can be driven; the KivControl in use is " + folder + "/" + kLibrary;
     for (const auto &arguments : every_command()) {
         host::Result result = kivsim.call(1, pointers(arguments));
         EXPECT_TRUE(result.failed);

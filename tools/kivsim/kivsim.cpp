@@ -17,7 +17,9 @@
 #include <cstring>
 
 #include "conversions.h"
+#include "logread.h"
 #include "mex_tool_api.h"
+#include "recording.h"
 #include "simlink.h"
 
 #if defined(_WIN32)
@@ -42,28 +44,20 @@ struct Call {
     const mxArray **arguments;
     Board board;
     bool refused;
-    char identifier[64];
-    char message[4352];  // room for a long library path
+    kivsim_tool::Refusal refusal;
 };
-
-#if defined(__MINGW32__)
-#define KIV_PRINTF(format_index, first) __attribute__((format(gnu_printf, format_index, first)))
-#else
-#define KIV_PRINTF(format_index, first) __attribute__((format(printf, format_index, first)))
-#endif
 
 // Records the refusal kiv:kivsim:<reason>; returns false for `return refuse(...)`.
 // A reader that hands back a value refuses and then returns false itself:
 // the compiler does not inline a variadic function, so only that shows it
 // that the value is set on every path that returns true.
-bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF(3, 4);
+bool refuse(Call &call, const char *reason, const char *format, ...) KIV_PRINTF_FORMAT(3, 4);
 bool refuse(Call &call, const char *reason, const char *format, ...)
 {
     call.refused = true;
-    std::snprintf(call.identifier, sizeof call.identifier, "kiv:kivsim:%s", reason);
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(call.message, sizeof call.message, format, arguments);
+    kivsim_tool::refuse_with(call.refusal, reason, format, arguments);
     va_end(arguments);
     return false;
 }
@@ -96,7 +90,7 @@ bool any_scalar(Call &call, int index, const char *name, double &value)
 {
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != 1) {
-        refuse(call, "notScalar", "kivsim('%s'): expected %s, the %s argument, as a real double scalar.",
+        refuse(call, "notScalar", "'%s': expected %s, the %s argument, as a real double scalar.",
                call.word, name, ordinal(index));
         return false;
     }
@@ -110,7 +104,7 @@ bool finite_scalar(Call &call, int index, const char *name, double &value)
     if (!any_scalar(call, index, name, value))
         return false;
     if (!std::isfinite(value))
-        return refuse(call, "notFinite", "kivsim('%s'): expected %s, the %s argument, to be finite.",
+        return refuse(call, "notFinite", "'%s': expected %s, the %s argument, to be finite.",
                       call.word, name, ordinal(index));
     return true;
 }
@@ -121,7 +115,7 @@ bool whole_scalar(Call &call, int index, const char *name, double low, double hi
     if (!finite_scalar(call, index, name, value))
         return false;
     if (value != std::trunc(value) || value < low || value > high)
-        return refuse(call, "outOfRange", "kivsim('%s'): expected %s, the %s argument, as a whole number from %.17g to %.17g.",
+        return refuse(call, "outOfRange", "'%s': expected %s, the %s argument, as a whole number from %.17g to %.17g.",
                       call.word, name, ordinal(index), low, high);
     return true;
 }
@@ -132,7 +126,7 @@ bool real_values(Call &call, int index, const char *name, std::size_t count, con
     const mxArray *array = call.arguments[index];
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count ||
         (mxGetM(array) != 1 && mxGetN(array) != 1)) {
-        refuse(call, "notVector", "kivsim('%s'): expected %s, the %s argument, as a real double vector of %zu values.",
+        refuse(call, "notVector", "'%s': expected %s, the %s argument, as a real double vector of %zu values.",
                call.word, name, ordinal(index), count);
         return false;
     }
@@ -161,25 +155,25 @@ bool set_path(Call &call, const Motion &motion)
     const mxArray *array = call.arguments[0];
     const std::size_t rows = mxGetM(array);
     if (!is_real_double(array) || mxGetN(array) != 3 || rows == 0)
-        return refuse(call, "badPath", "kivsim('%s'): expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.",
+        return refuse(call, "badPath", "'%s': expected the path as a real double matrix of N x 3 rows [t x y], N >= 1.",
                       call.word);
     const double *t = mxGetPr(array);
     const double *x = t + rows;
     const double *y = x + rows;
     for (std::size_t i = 0; i < rows; ++i) {
         if (!std::isfinite(t[i]) || !std::isfinite(x[i]) || !std::isfinite(y[i]))
-            return refuse(call, "badPath", "kivsim('%s'): expected every value of the path to be finite; row %zu is not.",
+            return refuse(call, "badPath", "'%s': expected every value of the path to be finite; row %zu is not.",
                           call.word, i + 1);
         if (i > 0 && !(t[i] > t[i - 1]))
-            return refuse(call, "badPath", "kivsim('%s'): expected the path's times (column 1) to increase; row %zu does not.",
+            return refuse(call, "badPath", "'%s': expected the path's times (column 1) to increase; row %zu does not.",
                           call.word, i + 1);
     }
     const int done = motion.path(rows, t, x, y);
     if (done == -2)
-        return refuse(call, "outOfMemory", "kivsim('%s'): the board cannot hold a path of %zu rows.", call.word,
+        return refuse(call, "outOfMemory", "'%s': the board cannot hold a path of %zu rows.", call.word,
                       rows);
     if (done != 0)
-        return refuse(call, "badPath", "kivsim('%s'): the board refused the path.", call.word);
+        return refuse(call, "badPath", "'%s': the board refused the path.", call.word);
     return true;
 }
 
@@ -195,7 +189,7 @@ bool motion(Call &call, const Motion &motion)
     char word[kWordSize];
     if (mxIsChar(call.arguments[0])) {
         if (!is_word(call.arguments[0], word) || std::strcmp(word, "default") != 0)
-            return refuse(call, "badWord", "kivsim('%s'): the only word it takes is 'default'.", call.word);
+            return refuse(call, "badWord", "'%s': the only word it takes is 'default'.", call.word);
         motion.builtin();
         return true;
     }
@@ -226,7 +220,7 @@ bool advance(Call &call)
     if (!whole_scalar(call, 0, "ms", 0, 9007199254740992.0, ms))  // 2^53: every whole double up to it
         return false;
     if (call.board.Advance(static_cast<int64_t>(ms)) != 0)
-        return refuse(call, "outOfRange", "kivsim('advance'): the clock cannot move on %.17g ms from %lld ms.", ms,
+        return refuse(call, "outOfRange", "'advance': the clock cannot move on %.17g ms from %lld ms.", ms,
                       static_cast<long long>(call.board.Clock()));
     return true;
 }
@@ -253,7 +247,7 @@ bool result(Call &call)
                 operation = &known;
     if (operation == nullptr)
         return refuse(call, "unknownOperation",
-                      "kivsim('result'): expected the operation, the second argument, as one of Kiv_Clear, DO_Word, "
+                      "'result': expected the operation, the second argument, as one of Kiv_Clear, DO_Word, "
                       "DO_Bit, Anaout (r a whole number), ShiftOffset, SetZero (r four values) or get_Noise (r two "
                       "values).");
     const double *values = nullptr;
@@ -285,7 +279,7 @@ bool noise(Call &call)
 {
     char word[kWordSize];
     if (!is_word(call.arguments[0], word) || std::strcmp(word, "missing") != 0)
-        return refuse(call, "badWord", "kivsim('noise'): the only word it takes is 'missing'.");
+        return refuse(call, "badWord", "'noise': the only word it takes is 'missing'.");
     call.board.SetNextNoiseMissing();
     return true;
 }
@@ -351,6 +345,74 @@ bool outputs(Call &call)
     return true;
 }
 
+// A log file, read as kivtrace('read') reads it, then replayed. What
+// could not be read at its end (a line cut by a crash) is left out, with
+// a warning saying how much.
+bool replay_file(Call &call, const mxArray *argument)
+{
+    char path[4096];
+    if (mxGetM(argument) != 1 || mxGetString_700(argument, path, static_cast<int>(sizeof path)) != 0)
+        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
+                      sizeof path - 1);
+    kivlog::Problem problem;
+    double lost = 0;
+    mxArray *log = kivlog::read(path, problem, lost);
+    if (log == nullptr)
+        return refuse(call, problem.reason, "'replay': %s", problem.message);
+    if (lost > 0)
+        mexWarnMsgIdAndTxt("kiv:kivsim:lost",
+                           "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.",
+                           lost, path);
+    kivsim_tool::Refusal refusal;
+    const bool started = kivsim_tool::start_replay(call.board, log, refusal);
+    mxDestroyArray(log);
+    if (!started)
+        return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
+    return true;
+}
+
+// 'replay': a LOG struct, a log file's name, or 'off'. A file named off
+// is given with its folder, e.g. './off'.
+bool replay(Call &call)
+{
+    const mxArray *argument = call.arguments[0];
+    char word[kWordSize];
+    if (is_word(argument, word) && std::strcmp(word, "off") == 0) {
+        call.board.ReplayStop();
+        return true;
+    }
+    if (mxIsChar(argument))
+        return replay_file(call, argument);
+    kivsim_tool::Refusal refusal;
+    if (!kivsim_tool::start_replay(call.board, argument, refusal))
+        return refuse(call, refusal.reason, "'replay': %s", refusal.message);
+    return true;
+}
+
+bool replayed(Call &call)
+{
+    KivSimReplayReport report;
+    call.board.ReplayReport(&report);
+    const char *fields[] = {"calls", "remaining", "diverged", "first", "ended"};
+    mxArray *out = mxCreateStructMatrix_700(1, 1, 5, fields);
+    call.outputs[0] = out;
+    mxSetField_700(out, 0, "calls", mxCreateDoubleScalar(static_cast<double>(report.calls)));
+    mxSetField_700(out, 0, "remaining", mxCreateDoubleScalar(static_cast<double>(report.remaining)));
+    mxSetField_700(out, 0, "diverged", mxCreateLogicalScalar(report.diverged != 0));
+    mxSetField_700(out, 0, "ended", mxCreateLogicalScalar(report.ended != 0));
+    if (report.first == 0) {
+        mxSetField_700(out, 0, "first", mxCreateDoubleMatrix_700(0, 0, mxREAL));
+        return true;
+    }
+    const char *first_fields[] = {"index", "recorded", "made"};
+    mxArray *first = mxCreateStructMatrix_700(1, 1, 3, first_fields);
+    mxSetField_700(out, 0, "first", first);
+    mxSetField_700(first, 0, "index", mxCreateDoubleScalar(static_cast<double>(report.first)));
+    mxSetField_700(first, 0, "recorded", mxCreateString(report.recorded));
+    mxSetField_700(first, 0, "made", mxCreateString(report.made));
+    return true;
+}
+
 // --- The table ----------------------------------------------------------------
 
 struct Command {
@@ -375,6 +437,8 @@ constexpr Command kCommands[] = {
     {"journal", journal, 0, 0, true, "calls = kivsim('journal')"},
     {"clear", clear, 0, 0, false, "kivsim('clear')"},
     {"outputs", outputs, 0, 0, true, "out = kivsim('outputs')"},
+    {"replay", replay, 1, 1, false, "kivsim('replay', LOG), kivsim('replay', file) or kivsim('replay', 'off')"},
+    {"replayed", replayed, 0, 0, true, "R = kivsim('replayed')"},
 };
 
 // "reset, gaze, ..., outputs" into `list`.
@@ -402,11 +466,11 @@ void run(Call &call, int input_count, const mxArray **inputs)
 {
     char word[kWordSize];
     if (input_count < 1 || !mxIsChar(inputs[0])) {
-        unknown_command(call, "noCommand", "kivsim(command, ...): the first argument must be a command word");
+        unknown_command(call, "noCommand", "expected a command word as the first argument");
         return;
     }
     if (!is_word(inputs[0], word)) {
-        unknown_command(call, "unknownCommand", "kivsim(command, ...): the command word is not one kivsim knows");
+        unknown_command(call, "unknownCommand", "the first argument is no command word it knows");
         return;
     }
     const Command *found = nullptr;
@@ -415,7 +479,7 @@ void run(Call &call, int input_count, const mxArray **inputs)
             found = &command;
     if (found == nullptr) {
         char what[96];
-        std::snprintf(what, sizeof what, "kivsim('%s'): unknown command", word);
+        std::snprintf(what, sizeof what, "'%s': unknown command", word);
         unknown_command(call, "unknownCommand", what);
         return;
     }
@@ -425,10 +489,10 @@ void run(Call &call, int input_count, const mxArray **inputs)
     case kivsim_tool::Found::simulated:
         break;
     case kivsim_tool::Found::notSimulated:
-        refuse(call, "notSimulated", "kivsim works with the simulated board only; the KivControl in use is %s", where);
+        refuse(call, "notSimulated", "only the simulated board can be driven; the KivControl in use is %s", where);
         return;
     case kivsim_tool::Found::noLibrary:
-        refuse(call, "noKivControl", "kivsim found no KivControl: %s", where);
+        refuse(call, "noKivControl", "no KivControl found: %s", where);
         return;
     }
 
@@ -437,12 +501,12 @@ void run(Call &call, int input_count, const mxArray **inputs)
     call.argument_count = input_count - 1;
     call.arguments = inputs + 1;
     if (call.argument_count < command.fewest || call.argument_count > command.most) {
-        refuse(call, "argumentCount", "kivsim('%s'): wrong number of arguments; call it as %s.", command.word,
+        refuse(call, "argumentCount", "'%s': wrong number of arguments; call it as %s.", command.word,
                command.usage);
         return;
     }
     if (call.output_count > (command.output ? 1 : 0)) {
-        refuse(call, "outputCount", "kivsim('%s'): too many outputs; call it as %s.", command.word, command.usage);
+        refuse(call, "outputCount", "'%s': too many outputs; call it as %s.", command.word, command.usage);
         return;
     }
     command.run(call);
@@ -457,6 +521,9 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
     call.output_count = nlhs;
     call.outputs = plhs;
     run(call, nrhs, prhs);
-    if (call.refused)
-        mexErrMsgIdAndTxt(call.identifier, "%s", call.message);
+    if (call.refused) {
+        char identifier[64];
+        std::snprintf(identifier, sizeof identifier, "kiv:kivsim:%s", call.refusal.reason);
+        mexErrMsgIdAndTxt(identifier, "%s", call.refusal.message);
+    }
 }

@@ -36,6 +36,38 @@
 %   OUT = KIVSIM('outputs')      a struct: word (the 16 output lines as a
 %                                double), analog (volts), log (a column cell
 %                                of the newest 16 output events).
+%   KIVSIM('replay', LOG)        the board answers from a recorded session:
+%                                LOG is what kivtrace('read', FILE) returns.
+%   KIVSIM('replay', FILE)       the same, reading the kivtrace log FILE (a
+%                                file named off is given as './off'); a last
+%                                line cut by a crash is left out, with the
+%                                warning kiv:kivsim:lost.
+%   KIVSIM('replay', 'off')      ends the replay; so does KIVSIM('reset'),
+%                                while kivinit does not.
+%   R = KIVSIM('replayed')       what the replay on (or the last one) did, a
+%                                struct: calls (calls replayed), remaining
+%                                (calls of the recording not reached),
+%                                diverged (true once a call differed from the
+%                                recording), first (for the first difference:
+%                                index, its place in the session from 1, and
+%                                recorded and made, the two calls as the
+%                                journal writes them, recorded '' past the
+%                                recording's end; [] when none) and ended
+%                                (true once an operation was called more
+%                                often than the recording holds).
+%
+%   Replay: the k-th call of each operation returns the k-th recorded result
+%   of that operation and writes its recorded values, bit for bit (position,
+%   levels, raw block, noise pair or none, offset record); a call that threw
+%   throws (kiv:<function>:internal). nChans, Status and Usemouse take the
+%   values the recording shows at that call's return, so QMStat, the trace's
+%   shape and kivgetposition's choice of eye or cursor are as they were.
+%   Operations that only command the board (outputs, windows, noise on or
+%   off, resets) do their own work and return their recorded result. Each
+%   call is compared with the recording's next call, operation and
+%   arguments; after a difference each operation is still answered from its
+%   own recorded calls. One called more often than the recording holds is
+%   simulated again.
 %
 %   Time: the board clock counts ms. Each kivgetposition or kivgetcursorpos
 %   moves it on by 10 ms and each kivgettrace by 1024 ms; kivinit sets it
@@ -55,6 +87,11 @@
 %   Errors: kiv:kivsim:<reason>, the message naming the command and what it
 %   expected: noCommand, unknownCommand, argumentCount, outputCount,
 %   notScalar, notFinite, outOfRange, notVector, badPath, badWord,
-%   unknownOperation, outOfMemory, notSimulated, noKivControl.
+%   unknownOperation, outOfMemory, notSimulated, noKivControl; for 'replay'
+%   notLog (a LOG that is no struct kivtrace('read') returns, or one that
+%   does not hold together), format (a log of another format version), and
+%   for a file the reasons of kivtrace('read'): notALog, cannotOpen, empty,
+%   damaged, blocks, tooLarge. A refused LOG or file leaves the replay on,
+%   if any, as it was.
 %
 %   See also kivinit, kivgetposition, kivrun, QMStat, demo_trial.

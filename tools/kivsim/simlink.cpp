@@ -80,8 +80,8 @@ bool own_folder(char *folder, std::size_t size)
 // now; nullptr with the reason in `where` when there is none.
 Library open_library(char *where, std::size_t where_size)
 {
-    char beside[4096];
     char folder[4096];
+    char beside[sizeof folder + 32];  // the folder and the library's name, never cut
     if (!own_folder(folder, sizeof folder))
         folder[0] = '\0';
     // A path cut short could name another file: then only a KivControl
@@ -170,6 +170,15 @@ bool bind_board(Library library, Board &board)
     all &= bind(library, "KivSim_AnalogOutput", board.AnalogOutput);
     all &= bind(library, "KivSim_OutputLogSize", board.OutputLogSize);
     all &= bind(library, "KivSim_OutputLogEntry", board.OutputLogEntry);
+    all &= bind(library, "KivSim_ReplayNew", board.ReplayNew);
+    all &= bind(library, "KivSim_ReplayColumns", board.ReplayColumns);
+    all &= bind(library, "KivSim_ReplayReserve", board.ReplayReserve);
+    all &= bind(library, "KivSim_ReplayArguments", board.ReplayArguments);
+    all &= bind(library, "KivSim_ReplayValues", board.ReplayValues);
+    all &= bind(library, "KivSim_ReplayVariable", board.ReplayVariable);
+    all &= bind(library, "KivSim_ReplayStart", board.ReplayStart);
+    all &= bind(library, "KivSim_ReplayStop", board.ReplayStop);
+    all &= bind(library, "KivSim_ReplayReport", board.ReplayReport);
     return all;
 }
 

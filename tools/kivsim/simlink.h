@@ -37,6 +37,15 @@ struct Board {
     decltype(&KivSim_AnalogOutput) AnalogOutput;
     decltype(&KivSim_OutputLogSize) OutputLogSize;
     decltype(&KivSim_OutputLogEntry) OutputLogEntry;
+    decltype(&KivSim_ReplayNew) ReplayNew;
+    decltype(&KivSim_ReplayColumns) ReplayColumns;
+    decltype(&KivSim_ReplayReserve) ReplayReserve;
+    decltype(&KivSim_ReplayArguments) ReplayArguments;
+    decltype(&KivSim_ReplayValues) ReplayValues;
+    decltype(&KivSim_ReplayVariable) ReplayVariable;
+    decltype(&KivSim_ReplayStart) ReplayStart;
+    decltype(&KivSim_ReplayStop) ReplayStop;
+    decltype(&KivSim_ReplayReport) ReplayReport;
 };
 
 enum class Found {

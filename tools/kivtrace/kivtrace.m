@@ -50,15 +50,16 @@
 %   variables nChans, Status and Usemouse where they changed. The raw
 %   blocks of get_Rawtrace go to a second file beside the log, its name
 %   with .blocks added. Each line is stored whole as the call returns, so
-%   a crash loses at most the call in flight. kivtrace('read') below reads
-%   it all back.
+%   a crash loses at most the call in flight. After clear all the log goes
+%   on: in the same file with KIVTRACE_LOG, else in a new one whose header
+%   names the previous one. kivtrace('read') below reads it all back.
 %
-%   Size: the log stops when it and its blocks file reach 2000 MB together
+%   Size: the log stops when it and its blocks file reach 1000 MB together
 %   (10^6 bytes each), with a last line saying so; the environment
 %   variable KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or
 %   not they are logged, also when the log cannot be opened.
 %
-%   Cost: a few microseconds per call, mostly the write of its line.
+%   Cost: a fraction of a microsecond per call.
 %
 %   READING A LOG: LOG = kivtrace('read', FILE)
 %

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr double kDefaultLimitMb = 2000;
+constexpr double kDefaultLimitMb = 1000;
 constexpr uint64_t kTextStep = uint64_t{16} << 20;    // the log grows 16 MiB at a time
 constexpr uint64_t kBlocksStep = uint64_t{64} << 20;  // the blocks file 64 MiB
 constexpr int kNameAttempts = 100;                    // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
@@ -248,6 +248,15 @@ bool read_at(File file, uint64_t offset, char *buffer, size_t length)
     return ReadFile(file, buffer, static_cast<DWORD>(length), &n, &at) && n == length;
 }
 
+bool write_at(File file, uint64_t offset, const void *data, size_t length)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    return WriteFile(file, data, static_cast<DWORD>(length), &n, &at) && n == length;
+}
+
 // A mapping of the file as far as `end` grows it there.
 bool map_view(Mapped &m, uint64_t start, uint64_t end)
 {
@@ -382,6 +391,22 @@ uint64_t file_size(File file)
 bool read_at(File file, uint64_t offset, char *buffer, size_t length)
 {
     return pread(file, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+}
+
+bool write_at(File file, uint64_t offset, const void *data, size_t length)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (length > 0) {
+        const ssize_t n = pwrite(file, bytes, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // Reserves the file's room on disk as far as `end`, then maps it.
@@ -764,14 +789,16 @@ void write_line(uint64_t start, uint64_t end, const char *call, const char *resu
         finish();
         return;
     }
-    // The block first: a line that is stored names a block that is.
+    // The block first, so that a line that is stored names a block that
+    // is. One write: the page cache holds it when the call returns, as it
+    // holds the log's mapped pages, without the faults of fresh pages of a
+    // mapping, which cost several times the copy.
     if (blockBytes) {
-        if (!room(state.blocks, blockBytes)) {
+        if (!write_at(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
             std::memset(line, 0, length);
             finish();
             return;
         }
-        std::memcpy(at(state.blocks), written->data, blockBytes);
         state.blocks.length += blockBytes;
     }
     state.text.length += length;

@@ -343,17 +343,19 @@ int get_Level(double *area)
     return traced(r.get_Level, kivrender::get_Level, Area{area, n > 2 ? n - 2 : 0, false}, area);
 }
 
-// Every one of the 5 * count floats, in a buffer of their size.
+// Every one of the 5 * count floats: on the stack for a few windows, else
+// in a buffer of their size.
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
 {
     const Real &r = bound();
     if (!kivtrace::logging())
         return r.Set_Window(count, windows, shape, scalex, scaley);
-    const size_t shown = count > 0 && windows ? static_cast<size_t>(count) : 0;
-    std::vector<char> call(kivtrace::kCallChars + kivrender::kWholeWindowChars * shown);
-    kivrender::Text callText(call.data(), call.size());
+    const size_t size = kivtrace::kCallChars + kivrender::kWholeWindowChars * (count > 0 && windows ? count : 0);
+    char small[kivtrace::kCallChars + 16 * kivrender::kWholeWindowChars];
+    std::vector<char> large(size > sizeof small ? size : 0);
+    kivrender::Text callText(large.empty() ? small : large.data(), large.empty() ? sizeof small : size);
     kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
-    return logged(r.Set_Window, call.data(), kNoArea, count, windows, shape, scalex, scaley);
+    return logged(r.Set_Window, callText.data, kNoArea, count, windows, shape, scalex, scaley);
 }
 
 int set_Noise(bool on) { return traced(bound().set_Noise, kivrender::set_Noise, kNoArea, on); }

@@ -1,0 +1,204 @@
+// kivsim('replay', FILE) in the stand-in host beside the gateways: a log
+// written here by hand (with its blocks file) answered call for call, bit
+// for bit, with the variables following it; the first difference; a log
+// cut by a crash; and what is refused.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gateway_fixture.h"
+
+namespace {
+
+using test::Array;
+using test::own;
+
+Array S(const std::string &text) { return own(host::make_string(text)); }
+
+std::uint64_t bits(double value)
+{
+    std::uint64_t out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
+
+std::vector<std::uint64_t> bits(const std::vector<double> &values)
+{
+    std::vector<std::uint64_t> out;
+    for (double v : values)
+        out.push_back(std::isnan(v) ? bits(std::numeric_limits<double>::quiet_NaN()) : bits(v));
+    return out;
+}
+
+std::string temporary_folder()
+{
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char *value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "/tmp";
+}
+
+std::string write_file(const std::string &name, const std::string &bytes)
+{
+    const std::string path = temporary_folder() + "/" + name;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr) << path;
+    if (file != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+const double kTiny = 4.9406564584124654e-324;
+
+std::vector<double> raw_block()
+{
+    std::vector<double> block(1024 * 4);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<double>(i) / 3.0 - 100.0;
+    block[5] = -0.0;
+    block[6] = std::nan("");
+    block[7] = kTiny;
+    return block;
+}
+
+// A session of a lab's rig, as the proxy logs it, under `name`, with its
+// blocks file beside; `tail` ends the file as it stands (a cut line, say).
+std::string write_session(const std::string &name, const std::string &tail = "")
+{
+    const std::vector<double> block = raw_block();
+    write_file(name + ".blocks", std::string(reinterpret_cast<const char *>(block.data()), block.size() * 8));
+    return write_file(
+        name,
+        "# kivtrace log, format 2\n"
+        "# opened 2026-12-18 12:45:43 (local time)\n"
+        "# real library /tmp/kivlab/libKivControl-real.so\n"
+        "# process 13132\n"
+        "# clock 5000000000 ns\n"
+        "# blocks " + name + ".blocks\n"
+        "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"
+        "   158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n"
+        "   500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 1024x4\n"
+        "   600  get_Eye(area) -> 0  [0.5 us]  = [NaN -0]\n"
+        "   700  get_Noise() -> NULL  [0.1 us]\n"
+        "   800  Use_Mouse(1, area) -> 0  [0.1 us]  = [3 -4]  | Usemouse 1\n"
+        "   900  get_Cursor_Pos(area) -> 0  [0.3 us]  = [4.9406564584124654e-324 0.30000000000000004]\n"
+        "  1000  Check(10) -> 2  [1.162 us]  | Status [2 20 130 6.8300000000000001 -0 10 83]\n"
+        "  1100  DO_Word(5) -> -3  [0.1 us]\n" + tail);
+}
+
+class Replay : public test::Gateways {
+protected:
+    std::unique_ptr<test::Outcome> kivsim(int nlhs, const std::vector<const mxArray *> &inputs)
+    {
+        return call("kivsim", nlhs, inputs);
+    }
+
+    std::unique_ptr<test::Outcome> replay(const std::string &path)
+    {
+        Array word = S("replay"), file = S(path);
+        return kivsim(0, {word.get(), file.get()});
+    }
+
+    // kivsim('replayed').field
+    double replayed(const char *field)
+    {
+        Array word = S("replayed");
+        auto outcome = kivsim(1, {word.get()});
+        EXPECT_FALSE(outcome->failed()) << outcome->message();
+        return host::values(host::field(outcome->output(), field)).at(0);
+    }
+
+    std::string first(const char *field)
+    {
+        Array word = S("replayed");
+        auto outcome = kivsim(1, {word.get()});
+        const mxArray *difference = host::field(outcome->output(), "first");
+        return host::text(host::field(difference, field));
+    }
+};
+
+TEST_F(Replay, EachGatewayGetsTheRecordedValuesBitForBitAndTheVariablesFollowTheRecording)
+{
+    auto started = replay(write_session("replay-session.log"));
+    ASSERT_FALSE(started->failed()) << started->identifier() << ": " << started->message();
+    EXPECT_TRUE(started->result.warnings.empty());
+    KivSim_SetGazeRest(9, 9);
+    auto init = call("kivinit", 0, {0, 4});
+    auto trace = call("kivgettrace", 1, {});
+    EXPECT_EQ(host::rows(trace->output()), 1024);
+    EXPECT_EQ(host::columns(trace->output()), 4);
+    EXPECT_EQ(bits(trace->values()), bits(raw_block()));
+    auto eye = call("kivgetposition", 1, {});
+    EXPECT_EQ(bits(eye->values()), bits(std::vector<double>{std::nan(""), -0.0}));
+    EXPECT_EQ(call("kivgetnoise", 1, {})->identifier(), "kiv:kivgetnoise:noPair");
+    auto mouse = call("kivusemouse", 1, {1});
+    EXPECT_EQ(mouse->values(), (std::vector<double>{3, -4}));
+    // Usemouse is 1 as recorded: kivgetposition reads the cursor.
+    auto cursor = call("kivgetposition", 1, {});
+    EXPECT_EQ(bits(cursor->values()), bits(std::vector<double>{kTiny, 0.1 + 0.2}));
+    auto check = call("kivrun", 0, {10});
+    auto status = call("QMStat", 1, {});
+    EXPECT_EQ(bits(status->values()), bits(std::vector<double>{2, 20, 130, 6.83, -0.0, 10, 83}));
+    EXPECT_EQ(journal()[5], "get_Cursor_Pos(area)");
+    EXPECT_EQ(replayed("diverged"), 0);
+    // Another argument than the recording's: reported at its place, the
+    // recorded result still returned.
+    auto word = call("kivword", 1, {6});
+    EXPECT_EQ(word->values(), (std::vector<double>{-3}));
+    EXPECT_EQ(replayed("diverged"), 1);
+    EXPECT_EQ(replayed("calls"), 8);
+    EXPECT_EQ(replayed("remaining"), 0);
+    EXPECT_EQ(first("recorded"), "DO_Word(5)");
+    EXPECT_EQ(first("made"), "DO_Word(6)");
+    EXPECT_EQ(replayed("ended"), 0);
+    auto after = call("kivgetcursorpos", 1, {});
+    EXPECT_EQ(replayed("ended"), 1);
+}
+
+TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
+{
+    auto started = replay(write_session("replay-cut.log", "  1200  get_Eye(area) -> 0  [0.5 us]  = [1" +
+                                                            std::string(4096, '\0')));
+    ASSERT_FALSE(started->failed()) << started->message();
+    ASSERT_EQ(started->result.warnings.size(), 1u);
+    EXPECT_EQ(started->result.warnings[0].identifier, "kiv:kivsim:lost");
+    EXPECT_EQ(replayed("remaining"), 8);
+}
+
+TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
+{
+    ASSERT_FALSE(replay(write_session("replay-on.log"))->failed());
+    auto init = call("kivinit", 0, {0, 4});
+    const std::string not_a_log = write_file("replay-not.log", "Kiv_Init(0, 4)\n");
+    const std::string other_format = write_file("replay-format.log", "# kivtrace log, format 1\n");
+    struct Case {
+        std::string path, identifier;
+    } cases[] = {{not_a_log, "kiv:kivsim:notALog"},
+                 {other_format, "kiv:kivsim:format"},
+                 {temporary_folder() + "/replay-missing.log", "kiv:kivsim:cannotOpen"}};
+    for (const Case &c : cases) {
+        auto refused = replay(c.path);
+        EXPECT_EQ(refused->identifier(), c.identifier) << c.path << ": " << refused->message();
+    }
+    Array word = S("replay"), number = test::scalar(1);
+    EXPECT_EQ(kivsim(0, {word.get(), number.get()})->identifier(), "kiv:kivsim:notLog");
+    // Still the first replay, at its second call.
+    auto trace = call("kivgettrace", 1, {});
+    EXPECT_EQ(bits(trace->values()), bits(raw_block()));
+    EXPECT_EQ(replayed("calls"), 2);
+    Array off = S("off");
+    ASSERT_FALSE(kivsim(0, {word.get(), off.get()})->failed());
+    auto eye = call("kivgetposition", 1, {});
+    EXPECT_FALSE(std::isnan(eye->values().at(0)));
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// Reading the LOG struct of a recorded session into the simulated board's
+// replay; see recording.h. What the struct holds is described in
+// docs/kivtrace-log.md. kivsim checks the struct's form (fields, classes,
+// sizes); the board checks that the recording holds together (each
+// operation's calls where the session has them, whole results) and keeps
+// the first reason it finds.
+#include "recording.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "render.h"
+
+namespace kivsim_tool {
+namespace {
+
+static_assert(sizeof(mxLogical) == 1, "a logical is one byte, as the board reads the flags");
+
+constexpr int kFormat = 2;
+constexpr std::size_t kWindowsHead = 4;  // count, shape, scalex, scaley
+constexpr std::size_t kWindowFloatsKept = 5 * KIVSIM_WINDOWS_KEPT;
+
+bool is_real_double(const mxArray *array)
+{
+    return array != nullptr && mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
+}
+
+bool is_scalar_struct(const mxArray *array)
+{
+    return array != nullptr && mxIsStruct(array) && mxGetNumberOfElements(array) == 1;
+}
+
+// Field `name` of a 1 x 1 struct; NULL when there is none.
+const mxArray *field(const mxArray *structure, const char *name)
+{
+    return is_scalar_struct(structure) ? mxGetField_700(structure, 0, name) : nullptr;
+}
+
+// Exactly `count` real doubles, of any shape.
+bool doubles(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, const double *&data)
+{
+    if (!is_real_double(array) || mxGetNumberOfElements(array) != count)
+        return refuse(refusal, "notLog", "expected %s as %zu real doubles.", what, count);
+    data = mxGetPr(array);
+    return true;
+}
+
+// A count x k real double matrix: its data and k.
+bool matrix(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, const double *&data,
+            std::size_t &columns)
+{
+    if (!is_real_double(array) || mxGetM(array) != count)
+        return refuse(refusal, "notLog", "expected %s as a real double matrix of %zu rows.", what, count);
+    data = mxGetPr(array);
+    columns = mxGetN(array);
+    return true;
+}
+
+// `count` logicals, or none when the field is absent (NULL).
+bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t count,
+           const unsigned char *&data)
+{
+    data = nullptr;
+    if (array == nullptr)
+        return true;
+    if (!mxIsLogical(array) || mxGetNumberOfElements(array) != count)
+        return refuse(refusal, "notLog", "expected %s as %zu logicals.", what, count);
+    data = reinterpret_cast<const unsigned char *>(mxGetLogicals(array));
+    return true;
+}
+
+bool cell_column(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, std::size_t columns)
+{
+    if (array == nullptr || !mxIsCell(array) || mxGetM(array) != count || mxGetN(array) != columns)
+        return refuse(refusal, "notLog", "expected %s as a cell of %zu x %zu.", what, count, columns);
+    return true;
+}
+
+// Element (row, column) of a cell of `rows` rows, as real doubles.
+bool cell_doubles(Refusal &refusal, const mxArray *cell, std::size_t rows, std::size_t row, std::size_t column,
+                  const char *what, const double *&data, std::size_t &count)
+{
+    const mxArray *element = mxGetCell_700(cell, static_cast<int>(column * rows + row));
+    if (!is_real_double(element))
+        return refuse(refusal, "notLog", "expected %s{%zu, %zu} as real doubles.", what, row + 1, column + 1);
+    data = mxGetPr(element);
+    count = mxGetNumberOfElements(element);
+    return true;
+}
+
+// Set_Window's n x 5 cell of {count, windows, shape, scalex, scaley}, row
+// by row as [count shape scalex scaley windows...], as far as the board
+// reads the windows.
+bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls)
+{
+    if (!cell_column(refusal, cell, "LOG.Set_Window.arguments", calls, 5))
+        return false;
+    static const std::size_t order[] = {0, 2, 3, 4};  // the cell's columns of count, shape, scalex, scaley
+    for (std::size_t k = 0; k < calls; ++k) {
+        double row[kWindowsHead + kWindowFloatsKept];
+        const double *data = nullptr;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < kWindowsHead; ++i) {
+            if (!cell_doubles(refusal, cell, calls, k, order[i], "LOG.Set_Window.arguments", data, count))
+                return false;
+            if (count != 1)
+                return refuse(refusal, "notLog", "expected LOG.Set_Window.arguments{%zu, %zu} as a scalar.", k + 1,
+                              order[i] + 1);
+            row[i] = data[0];
+        }
+        if (!cell_doubles(refusal, cell, calls, k, 1, "LOG.Set_Window.arguments", data, count))
+            return false;
+        const std::size_t kept = count < kWindowFloatsKept ? count : kWindowFloatsKept;
+        if (kept)
+            std::memcpy(row + kWindowsHead, data, kept * sizeof(double));
+        board.ReplayArguments(number, k, row, kWindowsHead + kept);
+    }
+    return true;
+}
+
+// get_Level's and get_Rawtrace's n x 1 cell of blocks.
+bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls,
+                 const char *what)
+{
+    if (!cell_column(refusal, cell, what, calls, 1))
+        return false;
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < calls; ++k) {
+        const mxArray *element = mxGetCell_700(cell, static_cast<int>(k));
+        total += element != nullptr ? mxGetNumberOfElements(element) : 0;
+    }
+    board.ReplayReserve(number, 0, total);
+    for (std::size_t k = 0; k < calls; ++k) {
+        const double *data = nullptr;
+        std::size_t count = 0;
+        if (!cell_doubles(refusal, cell, calls, k, 0, what, data, count))
+            return false;
+        board.ReplayValues(number, k, data, count);
+    }
+    return true;
+}
+
+// LOG.<operation>: its calls' rows, arguments and values.
+bool hand_operation(Refusal &refusal, const Board &board, int number, const mxArray *calls_of)
+{
+    const char *name = kivrender::kOperationNames[number - 1];
+    char what[64];
+    if (!is_scalar_struct(calls_of))
+        return refuse(refusal, "notLog", "expected LOG.%s as a struct of call, arguments and values.", name);
+    const mxArray *call = field(calls_of, "call");
+    if (!is_real_double(call))
+        return refuse(refusal, "notLog", "expected LOG.%s.call as real doubles.", name);
+    const std::size_t calls = mxGetNumberOfElements(call);
+    if (calls == 0)
+        return true;
+    const mxArray *arguments = field(calls_of, "arguments");
+    const mxArray *values = field(calls_of, "values");
+    const double *argument_data = nullptr, *value_data = nullptr;
+    std::size_t argument_columns = 0, value_columns = 0;
+    const unsigned char *none = nullptr;
+    const bool ragged_arguments = arguments != nullptr && mxIsCell(arguments);
+    const bool ragged_values = values != nullptr && mxIsCell(values);
+    std::snprintf(what, sizeof what, "LOG.%s.arguments", name);
+    if (!ragged_arguments && !matrix(refusal, arguments, what, calls, argument_data, argument_columns))
+        return false;
+    std::snprintf(what, sizeof what, "LOG.%s.values", name);
+    if (!ragged_values && !matrix(refusal, values, what, calls, value_data, value_columns))
+        return false;
+    std::snprintf(what, sizeof what, "LOG.%s.none", name);
+    if (!flags(refusal, field(calls_of, "none"), what, calls, none))
+        return false;
+    if (board.ReplayColumns(number, calls, mxGetPr(call), argument_data, argument_columns, value_data,
+                            value_columns, none) != 0)
+        return true;  // refused by the board, which says why when the replay would start
+    std::snprintf(what, sizeof what, "LOG.%s.values", name);
+    return (!ragged_arguments || hand_windows(refusal, board, number, arguments, calls)) &&
+           (!ragged_values || hand_blocks(refusal, board, number, values, calls, what));
+}
+
+// The row from which change i holds. A log gives the variables at each
+// part's opening as row 0, after the changes of the part before: a later
+// part's opening holds from the row before the next change that has a row
+// of its own (its part's first call that changed one, as its Kiv_Init),
+// or from the session's last row when none follows.
+double opening_row(const double *rows, std::size_t changes, std::size_t i, double last, std::size_t calls)
+{
+    if (rows[i] != 0 || last == 0)
+        return rows[i];
+    for (std::size_t j = i + 1; j < changes; ++j)
+        if (rows[j] > 0)
+            return rows[j] - 1;
+    return static_cast<double>(calls);
+}
+
+// LOG.variables: each change of nChans, Status or Usemouse, in the
+// session's order. A LOG without it leaves the variables to the simulation.
+bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, std::size_t calls_count)
+{
+    const mxArray *variables = field(log, "variables");
+    if (variables == nullptr)
+        return true;
+    const mxArray *call = field(variables, "call");
+    if (!is_real_double(call))
+        return refuse(refusal, "notLog", "expected LOG.variables.call as real doubles.");
+    const std::size_t changes = mxGetNumberOfElements(call);
+    const mxArray *names = field(variables, "name");
+    const mxArray *values = field(variables, "value");
+    if (changes == 0)
+        return true;
+    if (!cell_column(refusal, names, "LOG.variables.name", changes, 1) ||
+        !cell_column(refusal, values, "LOG.variables.value", changes, 1))
+        return false;
+    static const char *const known[] = {"nChans", "Status", "Usemouse"};
+    const double *rows = mxGetPr(call);
+    double last = 0;  // the latest row given so far
+    for (std::size_t i = 0; i < changes; ++i) {
+        char name[16] = "";
+        const mxArray *text = mxGetCell_700(names, static_cast<int>(i));
+        int variable = -1;
+        if (text != nullptr && mxIsChar(text) && mxGetString_700(text, name, sizeof name) == 0)
+            for (int v = 0; v < 3; ++v)
+                if (std::strcmp(name, known[v]) == 0)
+                    variable = v;
+        if (variable < 0)
+            return refuse(refusal, "notLog", "expected LOG.variables.name{%zu} as 'nChans', 'Status' or 'Usemouse'.",
+                          i + 1);
+        const double *data = nullptr;
+        std::size_t count = 0;
+        if (!cell_doubles(refusal, values, changes, i, 0, "LOG.variables.value", data, count))
+            return false;
+        board.ReplayVariable(opening_row(rows, changes, i, last, calls_count), variable, data, count);
+        last = rows[i] > last ? rows[i] : last;
+    }
+    return true;
+}
+
+bool same_names(const mxArray *names)
+{
+    if (names == nullptr || !mxIsCell(names) || mxGetNumberOfElements(names) != kivrender::kOperationCount)
+        return false;
+    for (int i = 0; i < kivrender::kOperationCount; ++i) {
+        char name[32];
+        const mxArray *text = mxGetCell_700(names, i);
+        if (text == nullptr || !mxIsChar(text) || mxGetString_700(text, name, sizeof name) != 0 ||
+            std::strcmp(name, kivrender::kOperationNames[i]) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
+{
+    if (!is_scalar_struct(log))
+        return refuse(refusal, "notLog", "expected LOG as the struct that kivtrace('read') returns, or a log file's name.");
+    const mxArray *format = field(log, "format");
+    if (!is_real_double(format) || mxGetNumberOfElements(format) != 1)
+        return refuse(refusal, "notLog", "expected LOG as the struct that kivtrace('read') returns: it has no format.");
+    if (mxGetPr(format)[0] != kFormat)
+        return refuse(refusal, "format", "LOG is a log of format %.17g; kivsim replays format %d.",
+                      mxGetPr(format)[0], kFormat);
+    if (!same_names(field(log, "names")))
+        return refuse(refusal, "notLog", "expected LOG.names as the 18 KivControl operations, Kiv_Init ... Anaout.");
+    const mxArray *calls = field(log, "calls");
+    const mxArray *operation = field(calls, "operation");
+    if (!is_real_double(operation))
+        return refuse(refusal, "notLog", "expected LOG.calls.operation as real doubles.");
+    const std::size_t count = mxGetNumberOfElements(operation);
+    const double *result = nullptr;
+    const unsigned char *threw = nullptr;
+    if (!doubles(refusal, field(calls, "result"), "LOG.calls.result", count, result) ||
+        !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, threw))
+        return false;
+    board.ReplayNew(count, mxGetPr(operation), result, threw);
+    for (int number = 1; number <= kivrender::kOperationCount; ++number) {
+        const mxArray *calls_of = field(log, kivrender::kOperationNames[number - 1]);
+        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of))
+            return false;
+    }
+    return hand_variables(refusal, board, log, count);
+}
+
+}  // namespace
+
+bool refuse_with(Refusal &refusal, const char *reason, const char *format, va_list arguments)
+{
+    std::snprintf(refusal.reason, sizeof refusal.reason, "%s", reason);
+    std::vsnprintf(refusal.message, sizeof refusal.message, format, arguments);
+    return false;
+}
+
+bool refuse(Refusal &refusal, const char *reason, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    refuse_with(refusal, reason, format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool start_replay(const Board &board, const mxArray *log, Refusal &refusal)
+{
+    if (!hand_log(refusal, board, log)) {
+        board.ReplayNew(0, nullptr, nullptr, nullptr);  // drops what was built
+        return false;
+    }
+    char problem[256];
+    switch (board.ReplayStart(problem, sizeof problem)) {
+    case 0:
+        return true;
+    case -2:
+        return refuse(refusal, "outOfMemory", "the board cannot hold this recording.");
+    default:
+        return refuse(refusal, "notLog", "LOG does not hold together: %s.", problem);
+    }
+}
+
+}  // namespace kivsim_tool
