@@ -10,6 +10,8 @@
 //   kill FOLDER N     N calls of kivword(k), then the process kills itself
 //   killed LOG N      the log of `kill`: all N calls of its last part, in
 //                     order, then a zero tail, and no zero bytes before it
+//   hold FOLDER S     kivword(1), S seconds of sleep, kivword(2): a second
+//                     process given the same log meanwhile logs nothing
 //   busy FOLDER N     with a real library that calls Reset_Status(0) as it
 //                     loads and runs a thread of its own (tests/fixtures/
 //                     busy_kivcontrol.cpp): kivinit(N, 4) starts its N calls
@@ -291,6 +293,19 @@ int killed(const std::string &path, int calls)
     return failures ? 1 : 0;
 }
 
+int hold(const std::string &folder, int seconds)
+{
+    host::Module word(gateway(folder, "kivword"));
+    call(word, 1, {1});
+#ifdef _WIN32
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+#else
+    sleep(static_cast<unsigned>(seconds));
+#endif
+    call(word, 1, {2});
+    return failures ? 1 : 0;
+}
+
 int busy(const std::string &folder, int calls)
 {
     const std::string path = environment("KIVTRACE_LOG");
@@ -340,12 +355,14 @@ int main(int argc, char **argv)
             kill_after(argv[2], std::atoi(argv[3]));
         if (mode == "killed" && argc == 4)
             return killed(argv[2], std::atoi(argv[3]));
+        if (mode == "hold" && argc == 4)
+            return hold(argv[2], std::atoi(argv[3]));
         if (mode == "busy" && argc == 4)
             return busy(argv[2], std::atoi(argv[3]));
     } catch (const std::exception &error) {
         std::printf("FAIL %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed LOG N | busy FOLDER N\n");
+    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed LOG N | hold FOLDER S | busy FOLDER N\n");
     return 2;
 }

@@ -28,6 +28,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,10 +225,11 @@ uint64_t view_granularity()
     return info.dwAllocationGranularity;
 }
 
+// Readers may open it; another writer may not (see open_text).
 bool open_file(const Char *path, bool fresh, File &file)
 {
-    file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       fresh ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, fresh ? CREATE_NEW : OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
 }
 
@@ -372,12 +374,20 @@ unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
 uint64_t view_granularity() { return static_cast<uint64_t>(sysconf(_SC_PAGESIZE)); }
 
+// Another writer may not have it at the same time (see open_text).
 bool open_file(const Char *path, bool fresh, File &file)
 {
     // O_EXCL: never an existing file, nor the target of a link in its place.
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL | O_NOFOLLOW : 0);
     file = open(path, flags, 0600);
-    return file >= 0;
+    if (file < 0)
+        return false;
+    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        close(file);
+        errno = EBUSY;
+        return false;
+    }
+    return true;
 }
 
 bool exists_already() { return errno == EEXIST; }
@@ -498,7 +508,9 @@ const Char *base_name(const Char *path)
 
 // Opens the log's file: $KIVTRACE_LOG, else a new default log, whose
 // predecessor of this process (a part before an unload) goes to
-// `previous`.
+// `previous`. A file that another process is writing (two sessions given
+// one KIVTRACE_LOG) is not opened: each writes through a mapping at its
+// own end, and the two would overwrite each other's lines.
 bool open_text(Mapped &m, Char *path, Char *previous, bool &fresh)
 {
     previous[0] = 0;
