@@ -539,7 +539,7 @@ catch
 end
 for k = 1:numel(installed)
   prefix = installed{k}.archprefix;
-  if ~isempty(prefix) && strncmp(folder, prefix, numel(prefix)) && ~strcmp(folder, prefix)
+  if ~isempty(prefix) && strncmp(folder, [prefix filesep], numel(prefix) + 1)
     name = installed{k}.name;
     return;
   end
