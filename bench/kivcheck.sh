@@ -29,6 +29,7 @@ octave-cli --no-gui --norc --no-history --quiet --eval "
   kiv_crafted_file ('unterminated', [f '/small.so'], [f '/unterminated.so']);
   kiv_crafted_file ('unmapped-strtab', [f '/small.so'], [f '/unmapped.so']);
   kiv_crafted_file ('pe-exports', '$work/KivControl.dll', [f '/exports.dll']);
+  kiv_crafted_file ('pe-imports', '$work/KivControl.dll', [f '/imports.dll']);
   kiv_crafted_file ('pe-unmapped', '$work/kivinit.mexw64', [f '/unmapped.mexw64']);"
 echo "kivcheck of $tools on $(octave-cli --version | head -1); $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
 echo

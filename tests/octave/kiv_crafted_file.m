@@ -9,6 +9,8 @@ function kiv_crafted_file (kind, source, file)
   %   "unmapped-strtab" a 64-bit ELF file without a section table whose
   %                     DT_STRTAB lies outside every load segment
   %   "pe-exports"      a PE32+ DLL (stripped) exporting 100,000 names
+  %   "pe-imports"      a PE32+ DLL (stripped) importing 48 names from each
+  %                     of 1024 DLLs
   %   "pe-unmapped"     a PE32+ file whose first name imported from
   %                     KivControl.dll lies outside every section
   % Files of hundreds of MB are sparse, so they cost no disk space; write
@@ -23,6 +25,8 @@ function kiv_crafted_file (kind, source, file)
       unmapped_strtab (file);
     case "pe-exports"
       pe_exports (file);
+    case "pe-imports"
+      pe_imports (file);
     case "pe-unmapped"
       pe_unmapped (file);
     otherwise
@@ -88,10 +92,7 @@ end
 function pe_exports (file)
   p = pe (file);
   count = 100000;
-  last = numel (p.va);
-  blob_at = p.rawptr(last) + p.rawsize(last);
-  assert (blob_at == file_size (file), "kiv_crafted_file: the DLL has data after its last section (not stripped?)");
-  blob_rva = p.va(last) + p.rawsize(last);
+  [blob_at, blob_rva] = blob_place (file);
   names_rva = blob_rva;
   ordinals_rva = names_rva + 4 * count;
   functions_rva = ordinals_rva + 2 * count;
@@ -102,11 +103,49 @@ function pe_exports (file)
   blob = [typecast(uint32 (strings_rva + 8 * (0:count - 1)), "uint8"), ...
           typecast(uint16 (mod (0:count - 1, 65536)), "uint8"), ...
           typecast(repmat (uint32 (first_function), 1, count), "uint8"), strings];
-  blob = [blob, zeros(1, 512 * ceil (numel (blob) / 512) - numel (blob), "uint8")];
-  put (file, blob_at, blob, "uint8");
-  put (file, p.section_at(last) + 8, [p.rawsize(last) + numel(blob), p.va(last)], "uint32");
-  put (file, p.section_at(last) + 16, p.rawsize(last) + numel (blob), "uint32");
+  blob_put (file, blob_at, blob);
   put (file, directory + 20, [count, count, functions_rva, names_rva, ordinals_rva], "uint32");
+end
+
+function [at, rva] = blob_place (file)
+  % Where data appended to the last section lies: its file offset and RVA.
+  p = pe (file);
+  last = numel (p.va);
+  at = p.rawptr(last) + p.rawsize(last);
+  assert (at == file_size (file), "kiv_crafted_file: the DLL has data after its last section (not stripped?)");
+  rva = p.va(last) + p.rawsize(last);
+end
+
+function blob_put (file, at, blob)
+  % Appends BLOB at AT, padded, and grows the last section over it.
+  p = pe (file);
+  last = numel (p.va);
+  blob = [blob, zeros(1, 512 * ceil (numel (blob) / 512) - numel (blob), "uint8")];
+  put (file, at, blob, "uint8");
+  put (file, p.section_at(last) + 8, p.rawsize(last) + numel (blob), "uint32");
+  put (file, p.section_at(last) + 16, p.rawsize(last) + numel (blob), "uint32");
+end
+
+function pe_imports (file)
+  [dlls, each] = deal (1024, 48);
+  [blob_at, blob_rva] = blob_place (file);
+  descriptors_rva = blob_rva;
+  thunks_rva = descriptors_rva + 20 * (dlls + 1);
+  names_rva = thunks_rva + 8 * (each + 1) * dlls;
+  dll_names = uint8 (sprintf ("d%04d.dll\0\0\0", 0:dlls - 1));          % 12 bytes each
+  dll_names_rva = names_rva;
+  hints = uint8 (sprintf ("\0\0n%05d\0\0", 0:dlls * each - 1));     % 10 bytes each
+  hints_rva = dll_names_rva + numel (dll_names);
+  descriptors = zeros (5, dlls + 1);
+  descriptors(1, 1:dlls) = thunks_rva + 8 * (each + 1) * (0:dlls - 1);
+  descriptors(4, 1:dlls) = dll_names_rva + 12 * (0:dlls - 1);
+  descriptors(5, 1:dlls) = descriptors(1, 1:dlls);
+  thunks = zeros (each + 1, dlls);
+  thunks(1:each, :) = reshape (hints_rva + 10 * (0:dlls * each - 1), each, dlls);
+  blob = [typecast(uint32 (descriptors(:)'), "uint8"), typecast(uint64 (thunks(:)'), "uint8"), dll_names, hints];
+  blob_put (file, blob_at, blob);
+  p = pe (file);
+  put (file, p.directories_at + 8, [descriptors_rva, 20 * (dlls + 1)], "uint32");
 end
 
 function pe_unmapped (file)
@@ -149,7 +188,8 @@ function p = pe (file)
   count = get (file, pe_at + 6, "uint16", 1);
   optsize = get (file, pe_at + 20, "uint16", 1);
   optional_at = pe_at + 24;
-  directories = get (file, optional_at + 112, "uint32", 4);
+  p.directories_at = optional_at + 112;
+  directories = get (file, p.directories_at, "uint32", 4);
   p.export_rva = directories(1);
   p.import_rva = directories(3);
   p.section_at = optional_at + optsize + 40 * (0:count - 1)';

@@ -134,55 +134,63 @@ end
 function info = read_imports(img, info, sections, rva, bits)
 % Each DLL the file imports from, with the names it takes from it. At most
 % 1024 DLLs and 50000 names are read in all, far more than any real file
-% has, so a damaged table cannot make this long.
+% has, so a damaged table cannot make this long; the DLLs' names, and then
+% all the names imported, are each read in one go.
 name = img.name;
 layout = {'lookup', 0, 'uint32'; 'name', 12, 'uint32'; 'thunks', 16, 'uint32'};
 at = rva_to_offset(sections, rva);
-budget = 50000;
-width = bits / 8;
-for d = 1:1024
-  [descriptor, okay] = kivcheck_table(img, at + 20 * (d - 1), 20, 1, layout);
-  if ~okay
+room = floor((img.size - at) / 20);
+[descriptors, okay] = kivcheck_table(img, at, 20, min(1024, room), layout);
+if ~okay
+  info.problems{end + 1} = sprintf('%s is cut short or damaged: its import table lies outside the file.', name);
+  return;
+end
+last = find(descriptors.name == 0 & descriptors.thunks == 0, 1) - 1;
+if isempty(last)
+  last = numel(descriptors.name);
+  if room < 1024
     info.problems{end + 1} = sprintf('%s is cut short or damaged: its import table runs past the end of the file.', name);
-    return;
   end
-  if descriptor.name == 0 && descriptor.thunks == 0
-    return;
-  end
-  [dll, okay] = strings_at(img, sections, descriptor.name);
-  dll = dll{1};
-  if ~okay
-    info.problems{end + 1} = sprintf('%s is damaged: an entry of its import table names a DLL outside the file.', name);
-    continue;
-  end
-  lookup = descriptor.lookup;
-  if lookup == 0
-    lookup = descriptor.thunks;
-  end
-  [entries, ended] = thunks(img, rva_to_offset(sections, lookup), width, budget);
-  budget = budget - numel(entries) / (width / 4);
-  if ~ended && budget > 0
-    info.problems{end + 1} = sprintf('%s is damaged: its list of names imported from %s runs outside the file.', name, dll);
-  end
-  % An entry is an ordinal (its top bit set) or the RVA of a hint and a name.
-  entries = reshape(entries, width / 4, []);
-  by_ordinal = entries(end, :)' >= 2^31;
-  imported = cell(numel(by_ordinal), 1);
-  if any(by_ordinal)
-    imported(by_ordinal) = strcat('#', strtrim(cellstr(num2str(mod(entries(1, by_ordinal)', 65536)))));
-  end
-  [imported(~by_ordinal), named] = strings_at(img, sections, mod(entries(1, ~by_ordinal)', 2^31), 2);
-  outside = sum(~named);
-  if outside > 0
-    info.problems{end + 1} = sprintf('%s is damaged: %d of the names it imports from %s lie outside its sections.', name, outside, dll);
-  end
-  keep = by_ordinal;
-  keep(~by_ordinal) = named;
-  info.imports(end + 1) = struct('dll', dll, 'names', {reshape(imported(keep), 1, [])});
+end
+[dlls, named] = strings_at(img, sections, descriptors.name(1:last));
+if ~all(named)
+  info.problems{end + 1} = sprintf('%s is damaged: an entry of its import table names a DLL outside the file.', name);
+end
+lookups = descriptors.lookup(1:last);
+lookups(lookups == 0) = descriptors.thunks(lookups == 0);
+width = bits / 8;
+budget = 50000;
+entries = cell(last, 1);
+for d = find(named)'
+  [entries{d}, ended] = thunks(img, rva_to_offset(sections, lookups(d)), width, budget);
+  entries{d} = reshape(entries{d}, width / 4, []);
+  budget = budget - size(entries{d}, 2);
   if budget <= 0
     info.problems{end + 1} = sprintf('%s is damaged: its import table lists more than 50000 names.', name);
-    return;
+    break;
+  elseif ~ended
+    info.problems{end + 1} = sprintf('%s is damaged: its list of names imported from %s runs outside the file.', name, dlls{d});
   end
+end
+% An entry is an ordinal (its top bit set) or the RVA of a hint and a name.
+counts = cellfun('size', entries, 2);
+words = [zeros(width / 4, 0), entries{:}];
+by_ordinal = words(end, :)' >= 2^31;
+imported = cell(numel(by_ordinal), 1);
+if any(by_ordinal)
+  imported(by_ordinal) = strcat('#', strtrim(cellstr(num2str(mod(words(1, by_ordinal)', 65536)))));
+end
+[imported(~by_ordinal), ok] = strings_at(img, sections, mod(words(1, ~by_ordinal)', 2^31), 2);
+good = true(size(by_ordinal));
+good(~by_ordinal) = ok;
+imported = mat2cell(imported, counts, 1);
+good = mat2cell(good, counts, 1);
+for d = find(named)'
+  outside = sum(~good{d});
+  if outside > 0
+    info.problems{end + 1} = sprintf('%s is damaged: %d of the names it imports from %s lie outside its sections.', name, outside, dlls{d});
+  end
+  info.imports(end + 1) = struct('dll', dlls{d}, 'names', {reshape(imported{d}(good{d}), 1, [])});
 end
 end
 

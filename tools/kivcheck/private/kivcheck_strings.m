@@ -10,8 +10,9 @@ function [names, okay] = kivcheck_strings(img, offsets, ends)
 %   of names are gathered in all, far more than any library holds; names
 %   beyond are not read (OKAY false).
 %
-%   The file is read in windows of 256 kB, one for each part of it that
-%   holds names, and each window is searched for all its names at once,
+%   The file is read in windows of at most 256 kB (and 4 kB more), from
+%   the first name in a part of it to the end of the last, and each window
+%   is searched for all its names at once,
 %   so neither the number of names nor the size of the tables makes it
 %   slow. Names in these tables are plain ASCII; any other byte becomes
 %   '?', so that a damaged name can still be matched, printed and put in a
@@ -37,8 +38,8 @@ part = floor(starts / window);
 breaks = [0; find(diff(part)); numel(starts)];
 for r = 1:numel(breaks) - 1
   run = breaks(r) + 1 : breaks(r + 1);
-  base = part(run(1)) * window;
-  [bytes, read] = kivcheck_bytes(img, base, min(window + limit, img.size - base));
+  base = starts(run(1));
+  [bytes, read] = kivcheck_bytes(img, base, min(starts(run(end)) - base + limit, img.size - base));
   if ~read
     continue;
   end
