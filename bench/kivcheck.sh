@@ -19,6 +19,7 @@ mkdir "$work/tools" "$work/files"
 cp -r "$tools/kivcheck.m" "$tools/private" "$work/tools/"
 fixture=tests/kivcheck/kivcontrol_fixture.c
 gcc -shared -fPIC -o "$work/files/small.so" "$fixture"
+cp "$work/files/small.so" "$work/small.so"
 x86_64-w64-mingw32-gcc -shared -s -o "$work/KivControl.dll" "$fixture"
 printf 'extern int Kiv_Init(void);\nint mexFunction(void) { return Kiv_Init(); }\n' >"$work/kivinit.c"
 x86_64-w64-mingw32-gcc -shared -s -o "$work/kivinit.mexw64" "$work/kivinit.c" -L"$work" -l:KivControl.dll
@@ -33,4 +34,9 @@ octave-cli --no-gui --norc --no-history --quiet --eval "
   kiv_crafted_file ('pe-unmapped', '$work/kivinit.mexw64', [f '/unmapped.mexw64']);"
 echo "kivcheck of $tools on $(octave-cli --version | head -1); $(lscpu | sed -n 's/^Model name: *//p' | head -1)"
 echo
-octave-cli --no-gui --norc --no-history --quiet --eval "addpath('$PWD/bench/octave', '$PWD/tests/octave'); kiv_bench_kivcheck('$work/tools', '$work/files')"
+echo "| file | size (MB) | time (s) | memory (MB) | verdict |"
+echo "|---|---:|---:|---:|---|"
+for file in "$work"/files/*; do
+  octave-cli --no-gui --norc --no-history --quiet --eval \
+    "addpath('$PWD/bench/octave', '$PWD/tests/octave'); kiv_bench_kivcheck('$work/tools', '$file', '$work/small.so')"
+done
