@@ -138,11 +138,13 @@
 %!   kiv_fixture_library ("gcc", small);
 %!   dll = fullfile (scratch, "KivControl.dll");
 %!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll, "-s");
-%!   % Columns: kind, source, file, the sentence the one problem starts with.
+%!   % Columns: kind, source, file, the sentence the first problem starts
+%!   % with ("": none, the library has every name).
 %!   cases = {"huge-elf", small, "huge.so", "huge.so is damaged: its string table claims 400 MB, more than any library has; only its first 16 MB were read.";
 %!            "unterminated", small, "unterminated.so", "unterminated.so is damaged: 200000 of its symbol names lie outside its string table or have no end in it.";
 %!            "unmapped-strtab", small, "unmapped.so", "unmapped.so is damaged: its dynamic segment places its string table outside every load segment.";
-%!            "pe-exports", dll, "exports.dll", "exports.dll exports none of KivControl's operations and variables: none of the MEX files would load against it. They need the operations Kiv_Init (kivinit),"};
+%!            "pe-exports", dll, "exports.dll", "exports.dll exports none of KivControl's operations and variables: none of the MEX files would load against it. They need the operations Kiv_Init (kivinit),";
+%!            "pe-imports", dll, "imports.dll", ""};
 %!   rmpath (octave_dir);
 %!   addpath (tools);
 %!   for c = 1:rows (cases)
@@ -154,7 +156,11 @@
 %!     r = kivcheck (file);
 %!     added = kiv_memory ("peak") - before;
 %!     delete (file);
-%!     assert (numel (r.problems) >= 1 && strncmp (r.problems{1}, sentence, numel (sentence)), strjoin (r.problems, " | "));
+%!     if (isempty (sentence))
+%!       assert (r.ok, strjoin (r.problems, " | "));
+%!     else
+%!       assert (numel (r.problems) >= 1 && strncmp (r.problems{1}, sentence, numel (sentence)), strjoin (r.problems, " | "));
+%!     end
 %!     assert (added < 200, sprintf ("%s: kivcheck took %.0f MB more", name, added));
 %!   end
 %!   % A MEX file in place whose name imported from KivControl.dll lies

@@ -68,8 +68,9 @@ function report = kivcheck(varargin)
 %     mexext    this host's MEX extension
 %     ext       the extension of the MEX files found ('mexw64', ...)
 %     gateways  struct array: name, file ('' when absent), imports,
-%               missing, loads (true when this host will load it; a
-%               name of the wrong kind does not stop a load)
+%               missing, loads (true when it will load: in this host,
+%               or, for MEX files of another system, in theirs; a name
+%               of the wrong kind does not stop a load)
 %     searched  cell row: the folders looked in, in order
 %     where     where the loader finds the library ('beside the MEX
 %               files', 'on LD_LIBRARY_PATH', 'on PATH', ...), or ''

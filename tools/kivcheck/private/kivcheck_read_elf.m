@@ -412,8 +412,8 @@ if isempty(range)
   okay = false(numel(at), 1);
   return;
 end
-size = min(range(2), 16 * 2^20);
-[texts, okay] = kivcheck_strings(img, range(1) + at, range(1) + size);
+span = min(range(2), 16 * 2^20);
+[texts, okay] = kivcheck_strings(img, range(1) + at, range(1) + span);
 end
 
 function files = version_files(img, where)
