@@ -253,7 +253,7 @@
 %!   assert_report_shape (r);
 %!   assert ({r.ok, r.library}, {false, ""});
 %!   assert (r.problems, {[library " is a 32-bit (x86) shared object, which the loader passes over; 64-bit Octave needs a 64-bit (x86-64) build of it."]});
-%!   assert (r.notes, {[library " was passed over: it is a 32-bit (x86) shared object."]});
+%!   assert (r.notes, cell (1, 0));
 %!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!   assert ({predicted, loaded}, {false(1, 19), false(1, 19)});
 %! unwind_protect_cleanup

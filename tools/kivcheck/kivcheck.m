@@ -168,15 +168,18 @@ if isempty(candidate)
   end
   [library_path, r.searched, skipped, r.where, lib, passed] = kivcheck_search(inst.library, inst.format, inst.folder, ...
                                                                  inst.rpath, inst.runpath, inst.machine, inst.bits);
-  r.notes = [r.notes, skipped];
   if isempty(library_path) && ~isempty(passed)
     % The file is there, but of another class or machine: say so of the
-    % first the loader passed over, as of a candidate of that kind.
+    % first the loader passed over, as of a candidate of that kind; notes
+    % name any others.
+    r.notes = [r.notes, skipped(2:end)];
     r.problems{end + 1} = [build_sentence(passed(1).path, passed(1), 'shared object, which the loader passes over', ...
                                           struct('bits', inst.bits, 'machine', inst.machine, 'host', inst.host)), '.'];
     r = finish(r, present, readable, true, inst);
     return;
-  elseif isempty(library_path)
+  end
+  r.notes = [r.notes, skipped];
+  if isempty(library_path)
     r.problems{end + 1} = not_found_sentence(inst);
     r = finish(r, present, readable, true, inst);
     return;
