@@ -63,7 +63,8 @@ function report = kivcheck(varargin)
 %               missing name or a wrong library names the MEX files it
 %               stops from loading
 %     notes     cell row: other findings (files the loader passes over,
-%               MEX files for another system)
+%               MEX files for another system, the Octave package's
+%               folder for a lab's own library)
 %     folder    the folder of the MEX files, or ''
 %     mexext    this host's MEX extension
 %     ext       the extension of the MEX files found ('mexw64', ...)
