@@ -1,11 +1,12 @@
 /* A stand-in KivControl for kivcheck's tests, built by the tests with gcc
  * or MinGW-w64. It exports the eighteen operations and three variables,
- * less those named by -DOMIT_<name>. -DUSEMOUSE_AS_FUNCTION exports
- * Usemouse as a function instead of data. -DKIVTRACE_PROXY adds the
- * kivtrace proxy's marker, KivTrace_Proxy; on Linux the proxy then reads
- * the three variables from the library it needs (leave them out with
- * OMIT_ and link it against that library), on Windows a .def file
- * forwards them. The operations do nothing: kivcheck never calls them. */
+ * less those named by -DOMIT_<name>. -DUSEMOUSE_AS_FUNCTION and
+ * -DNCHANS_AS_FUNCTION export Usemouse or nChans as a function instead of
+ * data, -DKIV_INIT_AS_DATA Kiv_Init as data instead of a function.
+ * -DKIVTRACE_PROXY adds the kivtrace proxy's marker, KivTrace_Proxy; on
+ * Linux the proxy then reads the three variables from the library it needs
+ * (leave them out with OMIT_ and link it against that library), on Windows
+ * a .def file forwards them. The operations do nothing: kivcheck never calls them. */
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
 #else
@@ -14,7 +15,9 @@
 
 #define OPERATION(name) EXPORT int name(void) { return 0; }
 
-#ifndef OMIT_Kiv_Init
+#if defined(KIV_INIT_AS_DATA)
+EXPORT int Kiv_Init = 0;
+#elif !defined(OMIT_Kiv_Init)
 OPERATION(Kiv_Init)
 #endif
 #ifndef OMIT_Kiv_Clear
@@ -69,7 +72,9 @@ OPERATION(Pulse)
 OPERATION(Anaout)
 #endif
 
-#ifndef OMIT_nChans
+#if defined(NCHANS_AS_FUNCTION)
+OPERATION(nChans)
+#elif !defined(OMIT_nChans)
 EXPORT int nChans = 6;
 #endif
 #ifndef OMIT_Status

@@ -16,6 +16,12 @@
 %!  mkdir (scratch);
 %!endfunction
 
+%!function text = other_host (folder, release)
+%!  % The verdict on MATLAB's .mexa64 files on Octave's path.
+%!  text = ["The MEX files in " folder " are .mexa64 files, for 64-bit MATLAB on Linux: Octave does not load them, " ...
+%!          "so none of them will run here; use the Octave bundle (" release "-linux-x86_64-octave.tar.gz) or the Octave package."];
+%!endfunction
+
 %!function drop_scratch (scratch)
 %!  confirm_recursive_rmdir (false, "local");
 %!  rmdir (scratch, "s");
@@ -35,28 +41,38 @@
 
 %!test
 %! % The built Octave and MATLAB-ABI folders, with the simulated board
-%! % beside the MEX files: every gateway loads, and each imports from
-%! % KivControl exactly its names, read from its own table.
+%! % beside the MEX files: each imports from KivControl exactly its names,
+%! % read from its own table, and every gateway loads, in Octave the
+%! % Octave ones; of MATLAB's .mexa64 files Octave loads none, which the
+%! % verdict says, with the bundle to use.
 %! old = getenv ("LD_LIBRARY_PATH");
 %! setenv ("LD_LIBRARY_PATH", "");
 %! unwind_protect
 %!   for folder = {octave_dir, matlab_dir}
 %!     r = kiv_check_folder (folder{1});
 %!     assert_report_shape (r);
-%!     assert (r.ok, strjoin (r.problems, " | "));
 %!     assert (r.library, fullfile (folder{1}, "libKivControl.so"));
 %!     assert ({r.format, r.machine, r.where}, {"ELF", "x86-64", "beside the MEX files"});
 %!     assert (r.folder, folder{1});
-%!     assert (all ([r.gateways.loads]));
 %!     assert ({r.gateways.name}, names);
 %!     for k = 1:rows (imports)
 %!       assert (isequal (r.gateways(k).imports, sort (imports{k, 2})), names{k});
 %!     end
 %!     assert (isempty (r.missing) && isempty (r.wrongkind) && ! r.proxy);
 %!   end
-%!   % The MATLAB-ABI folder is read as files: Octave loads .mex, not .mexa64.
+%!   r = kiv_check_folder (octave_dir);
+%!   assert (r.ok, strjoin (r.problems, " | "));
+%!   assert (all ([r.gateways.loads]));
 %!   r = kiv_check_folder (matlab_dir);
-%!   assert (any (! cellfun (@isempty, strfind (r.notes, ".mexa64 files, for 64-bit MATLAB on Linux"))));
+%!   assert (r.problems, {other_host(matlab_dir, "kivcontrol-1.0.0")});
+%!   assert (! any ([r.gateways.loads]));
+%!   old_path = path ();
+%!   addpath (matlab_dir);
+%!   printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
+%!   path (old_path);
+%!   assert (printed(end - 1:end), {"  Loading     0 of 19 MEX files", r.problems{1}});
+%!   % So Octave does: it runs kivinit.m, the help file, as a script.
+%!   assert (strfind (kiv_error (@() kiv_call_in (matlab_dir, "kivinit", 1)).message, "invalid call to script"));
 %!   % Printed, it ends with its verdict; with an output it prints nothing.
 %!   addpath (octave_dir);
 %!   printed = strtrim (evalc ("kivcheck"));
@@ -92,9 +108,14 @@
 %!       r = kiv_check_folder (folder);
 %!       assert_report_shape (r);
 %!       assert (! r.ok);
-%!       assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
+%!       % Octave loads none of MATLAB's files: that comes first.
+%!       expected = {sentence};
+%!       if (strcmp (flavour{2}, "mexa64"))
+%!         expected = {other_host(folder, "kivcontrol-<version>"), sentence};
+%!       end
+%!       assert (isequal (r.problems, expected), strjoin (r.problems, " | "));
 %!       assert (sort (r.missing), sort (omitted));
-%!       assert (isequal ([r.gateways.loads], ! stopped), [flavour{2} ": " sentence]);
+%!       assert (isequal ([r.gateways.loads], ! stopped & strcmp (flavour{2}, "mex")), [flavour{2} ": " sentence]);
 %!       for k = find (stopped)
 %!         assert (r.gateways(k).missing, intersect (imports{k, 2}, omitted));
 %!       end
@@ -102,7 +123,7 @@
 %!       addpath (folder);
 %!       printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
 %!       path (old_path);
-%!       assert (printed{end}, sentence);
+%!       assert (printed{end}, expected{1});
 %!       if (strcmp (flavour{2}, "mex"))
 %!         [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!         assert (isequal (loaded, ! stopped), ["the loader: " sentence]);
@@ -146,19 +167,97 @@
 %! end_unwind_protect
 
 %!test
-%! % A name of the right spelling but the wrong kind: Usemouse as a function.
-%! % kivgetposition would load and then read code as its flag, so ok is false.
+%! % Names of the right spelling but the wrong kind. The loader binds a
+%! % name whatever its kind, so every gateway loads (Octave's loader
+%! % agrees), and the count says so; the sentence says what goes wrong in
+%! % Octave then, so ok is false. Columns: the fixture's flag, the name, the
+%! % sentence.
+%! cases = {"-DUSEMOUSE_AS_FUNCTION", "Usemouse", "libKivControl.so exports Usemouse as a function, not as data: kivgetposition will load, but will read the function's code as the value of Usemouse, so its results in Octave will be wrong.";
+%!          "-DNCHANS_AS_FUNCTION", "nChans", "libKivControl.so exports nChans as a function, not as data: kivgettrace and kivgetlevel will load, but will read the function's code as the value of nChans, so their results in Octave will be wrong.";
+%!          "-DKIV_INIT_AS_DATA", "Kiv_Init", "libKivControl.so exports Kiv_Init as data, not as a function: kivinit will load, but calling it will run data as code, which crashes Octave."};
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   for c = 1:rows (cases)
+%!     [flag, name, sentence] = cases{c, :};
+%!     folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!     kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"), flag);
+%!     r = kiv_check_folder (folder);
+%!     assert_report_shape (r);
+%!     assert (r.wrongkind, {name});
+%!     assert (r.missing, cell (1, 0));
+%!     assert (r.problems, {sentence});
+%!     assert (all ([r.gateways.loads]));
+%!     old_path = path ();
+%!     addpath (folder);
+%!     printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
+%!     path (old_path);
+%!     assert (printed(end - 1:end), {"  Loading     19 of 19 MEX files", sentence});
+%!   end
+%!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
+%!   assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
+%! % A library with none of the names, in place and as a candidate with no
+%! % MEX files: the verdict lists what is needed, and by which MEX files.
+%! needs = ["They need the operations Kiv_Init (kivinit), Kiv_Clear (kivclose), Reset_Status (kivreset), Check (kivrun), " ...
+%!          "get_Rawtrace (kivgettrace), get_Level (kivgetlevel), Set_Window (kivsetwindow), set_Noise (kivsetnoise), " ...
+%!          "get_Noise (kivgetnoise), ShiftOffset (kivoffset), SetZero (kivzero), Use_Mouse (kivusemouse), " ...
+%!          "get_Cursor_Pos (kivgetposition and kivgetcursorpos), get_Eye (kivgetposition), DO_Word (kivword), DO_Bit (kivbit), " ...
+%!          "Pulse (kivpulse) and Anaout (kivanalogout), and the variables nChans (kivgettrace and kivgetlevel), Status (QMStat) " ...
+%!          "and Usemouse (kivgetposition)."];
 %! scratch = new_scratch ();
 %! unwind_protect
 %!   folder = kiv_fixture_folder (octave_dir, "mex", scratch);
-%!   kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"), "-DUSEMOUSE_AS_FUNCTION");
+%!   library = fullfile (folder, "libKivControl.so");
+%!   source = fullfile (scratch, "other.c");
+%!   fid = fopen (source, "w");
+%!   fputs (fid, "int some_other_function(void) { return 0; }\n");
+%!   fclose (fid);
+%!   [status, text] = system (sprintf ("gcc -shared -fPIC -o '%s' '%s'", library, source));
+%!   assert (status == 0, text);
+%!   r = kiv_check_folder (folder);
+%!   assert (r.problems, {["libKivControl.so exports none of KivControl's operations and variables: none of the MEX files will load against it. " needs]});
+%!   assert (! any ([r.gateways.loads]));
+%!   old_path = path ();
+%!   unwind_protect
+%!     rmpath (octave_dir);
+%!     tools = fullfile (scratch, "tools");
+%!     mkdir (tools);
+%!     copyfile (fullfile (octave_dir, "kivcheck.m"), tools);
+%!     copyfile (fullfile (octave_dir, "private"), fullfile (tools, "private"));
+%!     addpath (tools);
+%!     r = kivcheck (library);
+%!   unwind_protect_cleanup
+%!     path (old_path);
+%!   end_unwind_protect
+%!   assert (r.problems, {["libKivControl.so exports none of KivControl's operations and variables: none of the MEX files would load against it. " needs]});
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
+%! % A 32-bit libKivControl.so beside the MEX files, the only one there
+%! % is: the loader passes over it, and the verdict names it and the
+%! % build that is needed; Octave's loader agrees that nothing loads.
+%! old = getenv ("LD_LIBRARY_PATH");
+%! setenv ("LD_LIBRARY_PATH", "");
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!   library = fullfile (folder, "libKivControl.so");
+%!   kiv_fixture_library ("gcc", library, "-m32", "-nostdlib");
 %!   r = kiv_check_folder (folder);
 %!   assert_report_shape (r);
-%!   assert (r.wrongkind, {"Usemouse"});
-%!   assert (r.missing, cell (1, 0));
-%!   assert (r.problems, {"libKivControl.so exports Usemouse as a function, not as data: kivgetposition would load but fail when called."});
-%!   assert ([r.gateways.loads], ! strcmp (names, "kivgetposition"));
+%!   assert ({r.ok, r.library}, {false, ""});
+%!   assert (r.problems, {[library " is a 32-bit (x86) shared object, which the loader passes over; 64-bit Octave needs a 64-bit (x86-64) build of it."]});
+%!   assert (r.notes, cell (1, 0));
+%!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
+%!   assert ({predicted, loaded}, {false(1, 19), false(1, 19)});
 %! unwind_protect_cleanup
+%!   setenv ("LD_LIBRARY_PATH", old);
 %!   drop_scratch (scratch);
 %! end_unwind_protect
 

@@ -119,3 +119,71 @@
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");
 %! end_unwind_protect
+
+%!test
+%! % Crafted files that ask a reader for as much work as a file can: each
+%! % gets its verdict, a "damaged" sentence where its tables are, and the
+%! % memory a check adds stays far below the file's size (the time they
+%! % take is measured by bench/kivcheck.sh). The files are sparse.
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! tools = fullfile (scratch, "tools");
+%! mkdir (tools);
+%! octave_dir = fileparts (which ("kivinit"));
+%! copyfile (fullfile (octave_dir, "kivcheck.m"), tools);
+%! copyfile (fullfile (octave_dir, "private"), fullfile (tools, "private"));
+%! old_path = path ();
+%! unwind_protect
+%!   small = fullfile (scratch, "small.so");
+%!   kiv_fixture_library ("gcc", small);
+%!   dll = fullfile (scratch, "KivControl.dll");
+%!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll, "-s");
+%!   % Columns: kind, source, file, the sentence the first problem starts
+%!   % with ("": none, the library has every name).
+%!   cases = {"huge-elf", small, "huge.so", "huge.so is damaged: its string table claims 400 MB, more than any library has; only its first 16 MB were read.";
+%!            "unterminated", small, "unterminated.so", "unterminated.so is damaged: 200000 of its symbol names lie outside its string table or have no end in it.";
+%!            "unmapped-strtab", small, "unmapped.so", "unmapped.so is damaged: its dynamic segment places its string table outside every load segment.";
+%!            "pe-exports", dll, "exports.dll", "exports.dll exports none of KivControl's operations and variables: none of the MEX files would load against it. They need the operations Kiv_Init (kivinit),";
+%!            "pe-imports", dll, "imports.dll", ""};
+%!   rmpath (octave_dir);
+%!   addpath (tools);
+%!   for c = 1:rows (cases)
+%!     [kind, source, name, sentence] = cases{c, :};
+%!     file = fullfile (scratch, name);
+%!     kiv_crafted_file (kind, source, file);
+%!     before = kiv_memory ("now");
+%!     kiv_memory ("reset");
+%!     r = kivcheck (file);
+%!     added = kiv_memory ("peak") - before;
+%!     delete (file);
+%!     if (isempty (sentence))
+%!       assert (r.ok, strjoin (r.problems, " | "));
+%!     else
+%!       assert (numel (r.problems) >= 1 && strncmp (r.problems{1}, sentence, numel (sentence)), strjoin (r.problems, " | "));
+%!     end
+%!     assert (added < 200, sprintf ("%s: kivcheck took %.0f MB more", name, added));
+%!   end
+%!   % A MEX file in place whose name imported from KivControl.dll lies
+%!   % outside every section: damaged, and no name is read from elsewhere.
+%!   folder = fullfile (scratch, "mex");
+%!   mkdir (folder);
+%!   source = fullfile (scratch, "kivinit.c");
+%!   fid = fopen (source, "w");
+%!   fputs (fid, "extern int Kiv_Init(void);\nint mexFunction(void) { return Kiv_Init(); }\n");
+%!   fclose (fid);
+%!   copyfile (dll, folder);
+%!   [status, text] = system (sprintf ("x86_64-w64-mingw32-gcc -shared -s -o '%s/built.mexw64' '%s' '%s'", scratch, source, dll));
+%!   assert (status == 0, text);
+%!   kiv_crafted_file ("pe-unmapped", fullfile (scratch, "built.mexw64"), fullfile (folder, "kivinit.mexw64"));
+%!   copyfile (fullfile (octave_dir, "kivinit.m"), folder);
+%!   addpath (folder);
+%!   r = kivcheck ();
+%!   damaged = "kivinit.mexw64 is damaged: 1 of the names it imports from KivControl.dll lie outside its sections.";
+%!   assert (any (strcmp (r.problems, damaged)), strjoin (r.problems, " | "));
+%!   assert (isempty (r.gateways(1).imports) && ! r.gateways(1).loads);
+%! unwind_protect_cleanup
+%!   path (old_path);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect
+

@@ -44,7 +44,9 @@
 %!          "i686-w64-mingw32-gcc", {}, ...
 %!          "KivControl.dll is a 32-bit (x86) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it.", "x86", names;
 %!          "x86_64-w64-mingw32-gcc", {"-DUSEMOUSE_AS_FUNCTION"}, ...
-%!          "KivControl.dll exports Usemouse as a function, not as data: kivgetposition would load but fail when called.", "x86-64", {"kivgetposition"}};
+%!          "KivControl.dll exports Usemouse as a function, not as data: kivgetposition will load, but will read the function's code as the value of Usemouse, so its results in MATLAB will be wrong.", "x86-64", {};
+%!          "x86_64-w64-mingw32-gcc", {"-DKIV_INIT_AS_DATA"}, ...
+%!          "KivControl.dll exports Kiv_Init as data, not as a function: kivinit will load, but calling it will run data as code, which crashes MATLAB.", "x86-64", {}};
 %! scratch = tempname ();
 %! mkdir (scratch);
 %! unwind_protect
@@ -58,6 +60,20 @@
 %!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
 %!     assert (last_line (folder), sentence);
 %!   end
+%!   % A 64-bit DLL of another machine (arm64) in place: Windows takes the
+%!   % first file of the name and fails, so the verdict names that file.
+%!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
+%!   dll = fullfile (folder, "KivControl.dll");
+%!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll);
+%!   fid = fopen (dll, "r+");
+%!   fseek (fid, 60, "bof");
+%!   fseek (fid, fread (fid, 1, "uint32") + 4, "bof");
+%!   fwrite (fid, hex2dec ("aa64"), "uint16");
+%!   fclose (fid);
+%!   r = kiv_check_folder (folder);
+%!   assert ({r.library, r.machine}, {dll, "arm64"});
+%!   assert (r.problems, {"KivControl.dll is a 64-bit (arm64) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it."});
+%!   assert (! any ([r.gateways.loads]));
 %!   % No DLL beside the MEX files: where it must go.
 %!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
 %!   r = kiv_check_folder (folder);
@@ -97,6 +113,27 @@
 %!     end
 %!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
 %!   end
+%! unwind_protect_cleanup
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (scratch, "s");
+%! end_unwind_protect
+
+%!test
+%! % A built .mexw64 file whose first name imported from KivControl.dll
+%! % lies outside every section: damaged, so it is not counted as loading,
+%! % and no name is read from elsewhere in the file.
+%! scratch = tempname ();
+%! mkdir (scratch);
+%! unwind_protect
+%!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
+%!   copyfile (fullfile (win_dir, "KivControl.dll"), folder);
+%!   target = fullfile (folder, "kivgetposition.mexw64");
+%!   kiv_crafted_file ("pe-unmapped", fullfile (win_dir, "kivgetposition.mexw64"), target);
+%!   r = kiv_check_folder (folder);
+%!   assert (r.problems, {"kivgetposition.mexw64 is damaged: 1 of the names it imports from KivControl.dll lie outside its sections."});
+%!   at = strcmp (names, "kivgetposition");
+%!   assert (isempty (r.gateways(at).imports) && ! r.gateways(at).loads);
+%!   assert ([r.gateways(! at).loads]);
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");

@@ -18,7 +18,14 @@ function report = kivcheck(varargin)
 %   and machine, whether it exports each of KivControl's eighteen
 %   operations and three variables as a function or as data, and, for
 %   each MEX file, whether every name that it imports from KivControl
-%   (read from its own import table) is there.
+%   (read from its own import table) is there. A library of the wrong
+%   class or machine that the loader passes over is named, with the build
+%   that is needed. MEX files of this system but for the other host
+%   (MATLAB's .mexa64 files in Octave, Octave's .mex files in MATLAB) will
+%   not run: the verdict says so, and which bundle to use. In the
+%   installed Octave package, a note says where a lab's own
+%   libKivControl.so goes: the package's architecture folder, beside the
+%   MEX files.
 %
 %   kivcheck(file) checks a candidate library before it is put in place,
 %   against the MEX files found on the path when they are of its format,
@@ -31,7 +38,11 @@ function report = kivcheck(varargin)
 %   kivcheck only reads files: it never loads the library, whose code may
 %   drive hardware, nor the MEX files. It is plain MATLAB, so it runs where
 %   the MEX files will not load. A file that is empty, cut short, damaged
-%   or not a library gives a problem sentence; nothing else stops it.
+%   or not a library gives a problem sentence; nothing else stops it. It
+%   reads only the parts of a file that its tables point to, with limits
+%   no real library reaches, so any file of up to 512 MB is judged in
+%   about a second; a table that points outside the file, or outside every
+%   section or segment, is reported as damaged.
 %
 %   Printed, the report ends with one line: that every MEX file will load,
 %   or what stops them, for example
@@ -52,12 +63,15 @@ function report = kivcheck(varargin)
 %               missing name or a wrong library names the MEX files it
 %               stops from loading
 %     notes     cell row: other findings (files the loader passes over,
-%               MEX files for another system)
+%               MEX files for another system, the Octave package's
+%               folder for a lab's own library)
 %     folder    the folder of the MEX files, or ''
 %     mexext    this host's MEX extension
 %     ext       the extension of the MEX files found ('mexw64', ...)
 %     gateways  struct array: name, file ('' when absent), imports,
-%               missing, loads
+%               missing, loads (true when it will load: in this host,
+%               or, for MEX files of another system, in theirs; a name
+%               of the wrong kind does not stop a load)
 %     searched  cell row: the folders looked in, in order
 %     where     where the loader finds the library ('beside the MEX
 %               files', 'on LD_LIBRARY_PATH', 'on PATH', ...), or ''
@@ -121,7 +135,7 @@ inst = kivcheck_installation();
 r.folder = inst.folder;
 r.ext = inst.ext;
 [r.gateways.file] = inst.files{:};
-present = ~cellfun(@isempty, inst.files);
+present = ~cellfun('isempty', inst.files);
 readable = present & cellfun(@(i) isempty(i) || isempty(i.problems), inst.infos);
 
 if isempty(candidate) && ~any(present)
@@ -133,9 +147,17 @@ if isempty(candidate) && ~any(present)
   r = finish(r, present, readable, true, inst);
   return;
 end
-if ~isempty(inst.ext) && ~strcmp(inst.ext, inst.hostext)
+if inst.otherhost
+  r.problems{end + 1} = other_host_sentence(inst);
+elseif ~isempty(inst.ext) && ~strcmp(inst.ext, inst.hostext)
   r.notes{end + 1} = sprintf('The MEX files in %s are .%s files, for %s; this host loads .%s files, so they were read as files only.', ...
                              inst.folder, inst.ext, system_of(inst.ext), inst.hostext);
+end
+package = package_folder(inst.folder);
+if ~isempty(package) && ~isempty(inst.library)
+  r.notes{end + 1} = sprintf(['This is the Octave package %s: a lab''s own %s goes into %s, the package''s architecture ' ...
+                              'folder, in place of the simulated board; pkg uninstall %s deletes it with the package.'], ...
+                             package, inst.library, inst.folder, package);
 end
 
 % The library: the candidate, or the one the loader would find.
@@ -145,8 +167,18 @@ if isempty(candidate)
     r = finish(r, present, readable, true, inst);
     return;
   end
-  [library_path, r.searched, skipped, r.where, lib] = kivcheck_search(inst.library, inst.format, inst.folder, ...
-                                                         inst.rpath, inst.runpath, inst.machine, inst.bits);
+  [library_path, r.searched, skipped, r.where, lib, passed] = kivcheck_search(inst.library, inst.format, inst.folder, ...
+                                                                 inst.rpath, inst.runpath, inst.machine, inst.bits);
+  if isempty(library_path) && ~isempty(passed)
+    % The file is there, but of another class or machine: say so of the
+    % first the loader passed over, as of a candidate of that kind; notes
+    % name any others.
+    r.notes = [r.notes, skipped(2:end)];
+    r.problems{end + 1} = [build_sentence(passed(1).path, passed(1), 'shared object, which the loader passes over', ...
+                                          struct('bits', inst.bits, 'machine', inst.machine, 'host', inst.host)), '.'];
+    r = finish(r, present, readable, true, inst);
+    return;
+  end
   r.notes = [r.notes, skipped];
   if isempty(library_path)
     r.problems{end + 1} = not_found_sentence(inst);
@@ -251,9 +283,10 @@ else
 end
 if stop_all || isempty(lacking_here)
   % Nothing more to say: a sentence above already names what stops loading.
-elseif isempty(intersect(names, interface))
-  r.problems{end + 1} = sprintf('%s exports none of KivControl''s operations and variables: none of the MEX files %s load against it.', ...
-                                lib.name, judged);
+elseif ~any(ismember(interface, names))
+  r.problems{end + 1} = sprintf('%s exports none of KivControl''s operations and variables: none of the MEX files %s load against it. %s', ...
+                                lib.name, judged, needed_sentence(order_names(lacking_here, interface), interface, kinds, ...
+                                                                  gateway_names(counted), imports_of(counted)));
 else
   lacking_here = order_names(lacking_here, interface);
   stopped = gateway_names(counted & cellfun(@(g) any(ismember(g, lacking_here)), imports_of));
@@ -262,13 +295,10 @@ else
 end
 for k = 1:numel(r.wrongkind)
   name = r.wrongkind{k};
-  must = kinds{strcmp(interface, name)};
-  other = setdiff({'function', 'data'}, {must});
   hit = gateway_names(counted & cellfun(@(g) any(strcmp(g, name)), imports_of));
-  r.problems{end + 1} = sprintf('%s exports %s as %s, not as %s: %s would load but fail when called.', ...
-                                lib.name, name, article(other{1}), article(must), kivcheck_list(hit));
+  r.problems{end + 1} = wrong_kind_sentence(lib.name, name, kinds{strcmp(interface, name)}, hit, judged, expected.host);
 end
-unused = setdiff(interface, [names, r.missing]);
+unused = interface(~ismember(interface, [names, r.missing]));
 if ~isempty(unused)
   r.notes{end + 1} = sprintf('%s lacks %s, which none of the MEX files here imports.', lib.name, ...
                              kivcheck_list(order_names(unused, interface)));
@@ -286,7 +316,7 @@ function r = finish(r, present, readable, stop_all, inst)
 for k = 1:numel(r.gateways)
   g = r.gateways(k);
   r.gateways(k).loads = present(k) && readable(k) && ~stop_all && ~isempty(r.library) ...
-      && isempty(g.missing) && ~any(ismember(g.imports, r.wrongkind));
+      && isempty(g.missing) && ~inst.otherhost;
 end
 if any(present)
   r.problems = [r.problems, inst.problems];
@@ -314,13 +344,13 @@ names = lib.exports.names;
 kinds = lib.exports.kinds;
 forwards = lib.exports.forwards;
 if strcmp(lib.format, 'ELF')
-  wanted = lib.needed(~cellfun(@isempty, regexpi(lib.needed, 'kivcontrol', 'once')));
+  wanted = lib.needed(~cellfun('isempty', regexpi(lib.needed, 'kivcontrol', 'once')));
   wanted = setdiff(wanted, {lib.name, lib.soname});
 else
   targets = regexp(forwards(strcmp(kinds, 'forward')), '^(.*)\.[^.]*$', 'tokens', 'once');
-  dlls = cellfun(@(t) [t{1} '.dll'], targets(~cellfun(@isempty, targets)), 'UniformOutput', false);
+  dlls = cellfun(@(t) [t{1} '.dll'], targets(~cellfun('isempty', targets)), 'UniformOutput', false);
   dlls = [dlls, {lib.imports.dll}];
-  wanted = unique(dlls(~cellfun(@isempty, regexpi(dlls, 'kivcontrol', 'once'))));
+  wanted = unique(dlls(~cellfun('isempty', regexpi(dlls, 'kivcontrol', 'once'))));
   wanted = wanted(~strcmpi(wanted, lib.name));
   direct = ~strcmp(kinds, 'forward');
   [names, kinds, forwarded_names, forwards] = deal(names(direct), kinds(direct), names(~direct), forwards(~direct));
@@ -416,9 +446,108 @@ if lib.bits ~= expected.bits || ~strcmp(lib.machine, expected.machine)
   else
     shape = 'shared object';
   end
-  sentences{end + 1} = sprintf('%s is a %d-bit (%s) %s; %d-bit %s needs a %d-bit (%s) build of it.', ...
-                               lib.name, lib.bits, lib.machine, shape, expected.bits, expected.host, ...
-                               expected.bits, machine_word(expected.machine, lib.format));
+  sentences{end + 1} = [build_sentence(lib.name, lib, shape, expected), '.'];
+end
+end
+
+function text = build_sentence(name, lib, shape, expected)
+% That NAME, of LIB's class and machine, is not what the host needs.
+text = sprintf('%s is a %d-bit (%s) %s; %d-bit %s needs a %d-bit (%s) build of it', ...
+               name, lib.bits, lib.machine, shape, expected.bits, expected.host, ...
+               expected.bits, machine_word(expected.machine, lib.format));
+end
+
+function text = needed_sentence(needed, interface, kinds, gateway_names, imports_of)
+% The names NEEDED, operations then variables, each with the MEX files
+% (of GATEWAY_NAMES, whose imports are IMPORTS_OF) that need it.
+is_data = ismember(needed, interface(strcmp(kinds, 'data')));
+parts = {};
+for group = {{'operations', needed(~is_data)}, {'variables', needed(is_data)}}
+  [word, names] = group{1}{:};
+  if isempty(names)
+    continue;
+  end
+  entries = cell(size(names));
+  for k = 1:numel(names)
+    users = gateway_names(cellfun(@(g) any(strcmp(g, names{k})), imports_of));
+    entries{k} = sprintf('%s (%s)', names{k}, kivcheck_list(users));
+  end
+  parts{end + 1} = sprintf('the %s %s', word, kivcheck_list(entries)); %#ok<AGROW>
+end
+text = sprintf('They need %s.', strjoin(parts, ', and '));
+end
+
+function text = wrong_kind_sentence(library, name, must, users, judged, host)
+% What a name of the wrong kind does: the loader binds it all the same,
+% so the MEX files load; what they then do in the host is wrong.
+list = kivcheck_list(users);
+if numel(users) == 1
+  [them, their] = deal('it', 'its');
+else
+  [them, their] = deal('them', 'their');
+end
+if strcmp(must, 'data')
+  text = sprintf(['%s exports %s as a function, not as data: %s %s load, but %s read the function''s code ' ...
+                  'as the value of %s, so %s results in %s %s be wrong.'], ...
+                 library, name, list, judged, judged, name, their, host, judged);
+else
+  text = sprintf(['%s exports %s as data, not as a function: %s %s load, but calling %s %s run data as code, ' ...
+                  'which crashes %s.'], library, name, list, judged, them, judged, host);
+end
+end
+
+function text = other_host_sentence(inst)
+% MEX files of this system for the other host: which bundle to use.
+if strcmp(inst.hostext, 'mex')
+  here = 'Octave';
+  if ispc
+    bundle = 'the Octave package (%s.tar.gz)';
+  else
+    bundle = 'the Octave bundle (%s-linux-x86_64-octave.tar.gz) or the Octave package';
+  end
+else
+  here = 'MATLAB';
+  if ispc
+    bundle = 'the MATLAB bundle (%s-win64.zip)';
+  else
+    bundle = 'the MATLAB bundle (%s-linux-x86_64-matlab.tar.gz)';
+  end
+end
+bundle = sprintf(bundle, release_name(inst.folder));
+text = sprintf('The MEX files in %s are .%s files, for %s: %s does not load them, so none of them will run here; use %s.', ...
+               inst.folder, inst.ext, system_of(inst.ext), here, bundle);
+end
+
+function name = release_name(folder)
+% kivcontrol-<version>, the version from Contents.m beside the MEX files.
+name = 'kivcontrol-<version>';
+contents = fullfile(folder, 'Contents.m');
+if kivcheck_isfile(contents)
+  version = regexp(fileread(contents), '% Version (\S+)', 'tokens', 'once');
+  if ~isempty(version)
+    name = ['kivcontrol-' version{1}];
+  end
+end
+end
+
+function name = package_folder(folder)
+% The name of the installed Octave package whose architecture folder is
+% FOLDER, or ''.
+name = '';
+if isempty(folder) || exist('OCTAVE_VERSION', 'builtin') ~= 5
+  return;
+end
+try
+  installed = pkg('list');
+catch
+  return;
+end
+for k = 1:numel(installed)
+  prefix = installed{k}.archprefix;
+  if ~isempty(prefix) && strncmp(folder, [prefix filesep], numel(prefix) + 1)
+    name = installed{k}.name;
+    return;
+  end
 end
 end
 
@@ -441,14 +570,6 @@ names = reshape(names, 1, []);
 known_names = names(known);
 others = sort(names(~known));
 names = [known_names(order), reshape(others, 1, [])];
-end
-
-function text = article(kind)
-if strcmp(kind, 'function')
-  text = 'a function';
-else
-  text = 'data';
-end
 end
 
 function text = format_word(format)

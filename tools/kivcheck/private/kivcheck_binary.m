@@ -29,7 +29,8 @@ if ~isempty(problem)
   info.problems{end + 1} = problem;
   return;
 end
-head = img.bytes(1:min(4, img.size))';
+closer = onCleanup(@() fclose(img.fid)); %#ok<NASGU> closes the file on return
+head = double(kivcheck_bytes(img, 0, min(4, img.size)))';
 if isequal(head, [127 69 76 70])
   info = kivcheck_read_elf(img, info);
 elseif numel(head) >= 2 && isequal(head(1:2), [77 90])

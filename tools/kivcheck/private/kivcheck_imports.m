@@ -20,8 +20,8 @@ if strcmp(info.format, 'PE')
   end
 elseif strcmp(info.format, 'ELF')
   from = info.undefined.from;
-  host = ~cellfun(@isempty, regexp(info.undefined.names, '^(mx|mex|_Z)', 'once'));
-  keep = (cellfun(@isempty, from) & ~host) | strcmp(from, library);
+  host = ~cellfun('isempty', regexp(info.undefined.names, '^(mx|mex|_Z)', 'once'));
+  keep = (cellfun('isempty', from) & ~host) | strcmp(from, library);
   names = info.undefined.names(keep);
 end
 names = unique(names);

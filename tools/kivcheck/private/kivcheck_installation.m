@@ -10,11 +10,14 @@ function inst = kivcheck_installation()
 %   are not gateways and are left alone. INST has fields folder, ext,
 %   hostext, host ('MATLAB' or 'Octave': what loads files of ext), names,
 %   files ('' where absent), infos, library (the KivControl file name the
-%   gateways record), format, machine, bits, rpath, runpath, problems.
+%   gateways record), format, machine, bits, rpath, runpath, problems, and
+%   otherhost: true when the MEX files are of this system but for the
+%   other host (.mexa64 files in Octave on Linux, .mex files in MATLAB),
+%   which this host cannot call.
 inst = struct('folder', '', 'ext', '', 'hostext', mexext, 'host', '', ...
               'names', {kivcheck_gateways()}, 'files', {{}}, 'infos', {{}}, ...
               'library', '', 'format', '', 'machine', 'unknown', 'bits', 0, ...
-              'rpath', '', 'runpath', '', 'problems', {{}});
+              'rpath', '', 'runpath', '', 'problems', {{}}, 'otherhost', false);
 inst.files = repmat({''}, 1, numel(inst.names));
 inst.infos = cell(1, numel(inst.names));
 inst.folder = kivinit_folder(inst.hostext);
@@ -36,6 +39,7 @@ if strcmp(inst.ext, 'mex')
 else
   inst.host = 'MATLAB';
 end
+inst.otherhost = ~strcmp(inst.ext, inst.hostext) && any(strcmp(inst.ext, this_system(inst.hostext)));
 for k = 1:numel(inst.names)
   file = fullfile(inst.folder, [inst.names{k} '.' inst.ext]);
   if kivcheck_isfile(file)
@@ -56,7 +60,7 @@ for k = 1:numel(inst.names)
   else
     records = info.needed;
   end
-  named = records(~cellfun(@isempty, regexpi(records, 'kivcontrol', 'once')));
+  named = records(~cellfun('isempty', regexpi(records, 'kivcontrol', 'once')));
   if isempty(named)
     continue;
   end
@@ -89,4 +93,16 @@ for k = 1:numel(folders)
     return;
   end
 end
+end
+
+function extensions = this_system(hostext)
+% The MEX extensions of this system: Octave's and MATLAB's.
+if ispc
+  extensions = {'mex', 'mexw64'};
+elseif ismac
+  extensions = {'mex', 'mexmaci64', 'mexmaca64'};
+else
+  extensions = {'mex', 'mexa64'};
+end
+extensions = union(extensions, {hostext});
 end

@@ -2,7 +2,7 @@ function kivcheck_print(r)
 %KIVCHECK_PRINT Prints a kivcheck report: a few plain lines and a verdict.
 %   The last line says that every MEX file will load, or gives the first
 %   problem, which says what to do; further problems come above it.
-present = ~cellfun(@isempty, {r.gateways.file});
+present = ~cellfun('isempty', {r.gateways.file});
 names = {r.gateways.name};
 fprintf('kivcheck\n');
 if isempty(r.folder)

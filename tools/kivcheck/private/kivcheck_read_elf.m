@@ -4,12 +4,15 @@ function info = kivcheck_read_elf(img, info)
 %   kivcheck_binary) from the ELF header, the section table (or, when the
 %   file has none, the program headers, as the loader reads it), the
 %   dynamic symbol table with its symbol versions, and the dynamic section. Every
-%   read goes through kivcheck_read or kivcheck_table; a structure that
-%   does not fit the file adds a sentence to INFO.problems and reading goes
-%   on with what can still be read. Counts are capped, so no loop runs long.
+%   read goes through kivcheck_bytes; a structure that does not fit the
+%   file, or an address that no load segment maps, adds a sentence to
+%   INFO.problems and reading goes on with what can still be read. Counts
+%   and sizes are capped beyond what any real library has (200,000
+%   dynamic symbols, a string table of 16 MB), and names are read many at
+%   a time, so neither time nor memory grows with what a file claims.
 name = img.name;
 info.format = 'ELF';
-ident = img.bytes(1:min(16, img.size));
+ident = double(kivcheck_bytes(img, 0, min(16, img.size)));
 if numel(ident) < 16
   info.problems{end + 1} = sprintf('%s is cut short: it ends inside its ELF header (%d bytes).', name, img.size);
   return;
@@ -157,6 +160,7 @@ if isempty(dynamic)
 end
 loads = segments.type == 1;
 map = @(address) address_to_offset(segments.vaddr(loads), segments.offset(loads), segments.filesz(loads), address);
+unmapped = @(table) sprintf('%s is damaged: its dynamic segment places its %s outside every load segment.', name, table);
 where.dynamic_at = segments.offset(dynamic);
 where.ndyn = floor(segments.filesz(dynamic) / dynamic_size(info));
 [entries, okay] = dynamic_entries(img, info, where);
@@ -171,10 +175,18 @@ if ~isempty(strtab) && ~isempty(strsz)
   where.strings = [map(strtab), strsz];
   where.dynamic_strings = where.strings;
   where.verneed_strings = where.strings;
+  if isnan(where.strings(1))
+    problem = unmapped('string table');
+    return;
+  end
 end
 symtab = value(6);
 if ~isempty(symtab)
   where.symtab_at = map(symtab);
+  if isnan(where.symtab_at)
+    problem = unmapped('symbol table');
+    return;
+  end
   where.nsym = symbol_count(img, info, map, value(4), value(hex2dec('6ffffef5')));
 end
 versym = value(hex2dec('6ffffff0'));
@@ -184,6 +196,10 @@ if ~isempty(versym) && ~isempty(verneed) && ~isempty(verneednum)
   where.versym_at = map(versym);
   where.verneed_at = map(verneed);
   where.verneed_count = min(verneednum, 64);
+  if isnan(where.versym_at) || isnan(where.verneed_at)
+    problem = unmapped('symbol versions');
+    return;
+  end
 end
 end
 
@@ -217,21 +233,28 @@ if last < first
   count = first;
   return;
 end
-chains_at = buckets_at + 4 * nbuckets;
-for k = 1:200000
-  chain = kivcheck_read(img, chains_at + 4 * (last - first), 'uint32', 1);
-  if isempty(chain) || mod(chain, 2) == 1
+% The last chain ends with an odd word; its words are read in blocks.
+at = buckets_at + 4 * nbuckets + 4 * (last - first);
+while last < 200000
+  chain = kivcheck_read(img, at, 'uint32', min([4096, 200000 - last, floor((img.size - at) / 4)]));
+  if isempty(chain)
     break;
   end
-  last = last + 1;
+  ends = find(mod(chain, 2) == 1, 1);
+  if ~isempty(ends)
+    last = last + ends - 1;
+    break;
+  end
+  last = last + numel(chain);
+  at = at + 4 * numel(chain);
 end
 count = last + 1;
 end
 
 function offset = address_to_offset(vaddrs, offsets, sizes, address)
-% The file offset of a virtual address, or -1 when no load segment's file
-% data holds it.
-offset = -1;
+% The file offset of a virtual address, or NaN when no load segment's file
+% data holds it: NaN stays NaN through any arithmetic, and no read takes it.
+offset = NaN;
 hit = find(address >= vaddrs & address < vaddrs + sizes, 1);
 if ~isempty(hit)
   offset = offsets(hit) + address - vaddrs(hit);
@@ -300,16 +323,14 @@ if ~okay || isempty(strings)
   info.problems{end + 1} = sprintf('%s is cut short or damaged: its dynamic symbol table lies past the end of the file (%d bytes).', name, img.size);
   return;
 end
-names = cell(nsym, 1);
-bad_names = 0;
-for k = 1:nsym
-  [names{k}, okay] = string_in(img, strings, symbols.name(k));
-  if ~okay
-    bad_names = bad_names + 1;
-  end
+[names, named] = strings_in(img, strings, symbols.name);
+if strings(2) > 16 * 2^20
+  info.problems{end + 1} = sprintf('%s is damaged: its string table claims %.0f MB, more than any library has; only its first 16 MB were read.', ...
+                                   name, strings(2) / 2^20);
 end
-if bad_names > 0
-  info.problems{end + 1} = sprintf('%s is damaged: %d of its symbol names lie outside its string table.', name, bad_names);
+if ~all(named)
+  info.problems{end + 1} = sprintf('%s is damaged: %d of its symbol names lie outside its string table or have no end in it.', ...
+                                   name, sum(~named));
 end
 
 % Symbol versions: a versioned reference names the library that serves it.
@@ -318,13 +339,9 @@ if where.versym_at >= 0 && where.verneed_at >= 0
   [indices, okay] = kivcheck_read(img, where.versym_at, 'uint16', nsym);
   files = version_files(img, where);
   if okay
-    indices = bitand(indices, 32767);
-    for k = 1:nsym
-      hit = find(files.index == indices(k), 1);
-      if indices(k) >= 2 && ~isempty(hit)
-        from{k} = files.file{hit};
-      end
-    end
+    [known, at] = ismember(bitand(indices, 32767), files.index);
+    versioned = known & bitand(indices, 32767) >= 2;
+    from(versioned) = files.file(at(versioned));
   end
 end
 
@@ -332,7 +349,7 @@ bind = floor(symbols.info / 16);
 type = mod(symbols.info, 16);
 visible = mod(symbols.other, 4) == 0 | mod(symbols.other, 4) == 3;
 global_bind = bind == 1 | bind == 2 | bind == 10;
-has_name = ~cellfun(@isempty, names);
+has_name = ~cellfun('isempty', names);
 defined = symbols.shndx ~= 0 & global_bind & visible & has_name;
 kinds = repmat({'unknown'}, nsym, 1);
 kinds(type == 2 | type == 10) = {'function'};
@@ -356,25 +373,25 @@ if ~okay
   info.problems{end + 1} = sprintf('%s is cut short or damaged: its dynamic section lies past the end of the file (%d bytes).', name, img.size);
   return;
 end
-for k = 1:numel(entries.tag)
-  tag = entries.tag(k);
-  if tag ~= 1 && tag ~= 14 && tag ~= 15 && tag ~= 29
-    continue;
-  end
-  [text, okay] = string_in(img, where.dynamic_strings, entries.value(k));
-  if ~okay
-    info.problems{end + 1} = sprintf('%s is damaged: an entry of its dynamic section names a string outside its string table.', name);
+named = ismember(entries.tag, [1 14 15 29]);
+tags = entries.tag(named);
+[texts, okay] = strings_in(img, where.dynamic_strings, entries.value(named));
+if ~all(okay)
+  info.problems{end + 1} = sprintf('%s is damaged: an entry of its dynamic section names a string outside its string table.', name);
+end
+info.needed = reshape(texts(tags == 1 & okay), 1, []);
+for tag = [14 15 29]
+  hit = find(tags == tag & okay, 1, 'last');
+  if isempty(hit)
     continue;
   end
   switch tag
-    case 1
-      info.needed{end + 1} = text;
     case 14
-      info.soname = text;
+      info.soname = texts{hit};
     case 15
-      info.rpath = text;
+      info.rpath = texts{hit};
     case 29
-      info.runpath = text;
+      info.runpath = texts{hit};
   end
 end
 end
@@ -387,14 +404,16 @@ if index >= 1 && index <= numel(sections.offset)
 end
 end
 
-function [text, okay] = string_in(img, range, at)
-% The string at offset AT of a string table, read within that table only.
-text = '';
-okay = false;
-if isempty(range) || at >= range(2)
+function [texts, okay] = strings_in(img, range, at)
+% The strings at offsets AT of a string table, read within that table, or
+% its first 16 MB, only.
+if isempty(range)
+  texts = repmat({''}, numel(at), 1);
+  okay = false(numel(at), 1);
   return;
 end
-[text, okay] = kivcheck_string(img, range(1) + at, range(2) - at);
+span = min(range(2), 16 * 2^20);
+[texts, okay] = kivcheck_strings(img, range(1) + at, range(1) + span);
 end
 
 function files = version_files(img, where)
@@ -408,7 +427,8 @@ for n = 1:where.verneed_count
   if ~okay
     return;
   end
-  file = string_in(img, where.verneed_strings, need.file);
+  file = strings_in(img, where.verneed_strings, need.file);
+  file = file{1};
   aux_at = at + need.aux;
   for a = 1:min(need.count, 64)
     [aux, okay] = kivcheck_table(img, aux_at, 16, 1, aux_layout);

@@ -5,8 +5,11 @@ function info = kivcheck_read_pe(img, info)
 %   data directories, the section table, the export directory (names,
 %   forwarders, and whether each name lies in code or in data) and the
 %   import directory (each DLL and the names taken from it). Every read
-%   goes through kivcheck_read or kivcheck_table; what does not fit the file
-%   becomes a sentence in INFO.problems. Counts are capped.
+%   goes through kivcheck_bytes; what does not fit the file, or an RVA
+%   that no section maps, becomes a sentence in INFO.problems. Counts are
+%   capped beyond what any real file has (96 sections, as the loader
+%   allows; 100,000 exports; 50,000 imported names), and names are read
+%   many at a time, so neither time nor memory grows with a file's claims.
 name = img.name;
 info.format = 'PE';
 [pe_at, okay] = kivcheck_read(img, 60, 'uint32', 1);
@@ -69,7 +72,7 @@ if ~okay
 end
 section_layout = {'vsize', 8, 'uint32'; 'va', 12, 'uint32'; 'rawsize', 16, 'uint32'; ...
                   'rawptr', 20, 'uint32'; 'flags', 36, 'uint32'};
-[sections, okay] = kivcheck_table(img, optional_at + coff.optsize, 40, min(coff.nsections, 1024), section_layout);
+[sections, okay] = kivcheck_table(img, optional_at + coff.optsize, 40, min(coff.nsections, 96), section_layout);
 if ~okay
   info.problems{end + 1} = sprintf('%s is cut short or damaged: its section table lies past the end of the file (%d bytes).', name, img.size);
   return;
@@ -103,118 +106,155 @@ if ~(okay_names && okay_ordinals && okay_functions)
   info.problems{end + 1} = sprintf('%s is cut short or damaged: the name tables of its exports lie outside the file.', name);
   return;
 end
-names = cell(1, nnames);
-kinds = repmat({'unknown'}, 1, nnames);
-forwards = repmat({''}, 1, nnames);
-bad = 0;
-for k = 1:nnames
-  [names{k}, okay] = kivcheck_string(img, rva_to_offset(sections, name_rvas(k)), 4096);
-  if ~okay || ordinals(k) >= nfunctions
-    bad = bad + 1;
-    continue;
-  end
-  target = function_rvas(ordinals(k) + 1);
-  if target >= rva && target < rva + size
-    forwards{k} = kivcheck_string(img, rva_to_offset(sections, target), 4096);
-    kinds{k} = 'forward';
-  else
-    hit = section_of(sections, target);
-    if isempty(hit)
-      kinds{k} = 'unknown';
-    elseif bitand(sections.flags(hit), hex2dec('20000000')) || bitand(sections.flags(hit), 32)
-      kinds{k} = 'function';
-    else
-      kinds{k} = 'data';
-    end
-  end
+[names, named] = strings_at(img, sections, name_rvas);
+good = named & ordinals < nfunctions;
+targets = nan(nnames, 1);
+targets(good) = function_rvas(ordinals(good) + 1);
+forwarded = good & targets >= rva & targets < rva + size;
+forwards = repmat({''}, nnames, 1);
+forwards(forwarded) = strings_at(img, sections, targets(forwarded));
+flags = nan(nnames, 1);
+hit = section_of(sections, targets);
+flags(~isnan(hit)) = sections.flags(hit(~isnan(hit)));
+code = bitand(flags(~isnan(hit)), hex2dec('20000020')) ~= 0;
+kinds = repmat({'unknown'}, nnames, 1);
+kinds(~isnan(hit)) = {'data'};
+in_code = find(~isnan(hit));
+kinds(in_code(code)) = {'function'};
+kinds(forwarded) = {'forward'};
+if any(~good)
+  info.problems{end + 1} = sprintf('%s is damaged: %d of its export entries point outside the file.', name, sum(~good));
 end
-if bad > 0
-  info.problems{end + 1} = sprintf('%s is damaged: %d of its export entries point outside the file.', name, bad);
-end
-keep = ~cellfun(@isempty, names);
-info.exports.names = names(keep);
-info.exports.kinds = kinds(keep);
-info.exports.forwards = forwards(keep);
+keep = named & ~cellfun('isempty', names);
+info.exports.names = names(keep)';
+info.exports.kinds = kinds(keep)';
+info.exports.forwards = forwards(keep)';
 end
 
 function info = read_imports(img, info, sections, rva, bits)
 % Each DLL the file imports from, with the names it takes from it. At most
-% 50000 names are read in all, so a damaged table cannot make this long.
+% 1024 DLLs and 50000 names are read in all, far more than any real file
+% has, so a damaged table cannot make this long; the DLLs' names, and then
+% all the names imported, are each read in one go.
 name = img.name;
 layout = {'lookup', 0, 'uint32'; 'name', 12, 'uint32'; 'thunks', 16, 'uint32'};
 at = rva_to_offset(sections, rva);
-budget = 50000;
-for d = 1:4096
-  [descriptor, okay] = kivcheck_table(img, at + 20 * (d - 1), 20, 1, layout);
-  if ~okay
-    info.problems{end + 1} = sprintf('%s is cut short or damaged: its import table runs past the end of the file.', name);
-    return;
-  end
-  if descriptor.name == 0 && descriptor.thunks == 0
-    return;
-  end
-  [dll, okay] = kivcheck_string(img, rva_to_offset(sections, descriptor.name), 4096);
-  if ~okay
-    info.problems{end + 1} = sprintf('%s is damaged: an entry of its import table names a DLL outside the file.', name);
-    continue;
-  end
-  lookup = descriptor.lookup;
-  if lookup == 0
-    lookup = descriptor.thunks;
-  end
-  thunk_at = rva_to_offset(sections, lookup);
-  imported = {};
-  bad = 0;
-  while budget > 0
-    budget = budget - 1;
-    [words, okay] = kivcheck_read(img, thunk_at + numel(imported) * bits / 8 + bad * bits / 8, 'uint32', bits / 32);
-    if ~okay
-      info.problems{end + 1} = sprintf('%s is damaged: its list of names imported from %s runs outside the file.', name, dll);
-      break;
-    end
-    if all(words == 0)
-      break;
-    end
-    if words(end) >= 2^31
-      imported{end + 1} = sprintf('#%d', mod(words(1), 65536)); %#ok<AGROW>
-    else
-      [entry, okay] = kivcheck_string(img, rva_to_offset(sections, mod(words(1), 2^31)) + 2, 4096);
-      if okay
-        imported{end + 1} = entry; %#ok<AGROW>
-      else
-        bad = bad + 1;
-      end
-    end
-  end
-  if bad > 0
-    info.problems{end + 1} = sprintf('%s is damaged: %d of the names it imports from %s lie outside the file.', name, bad, dll);
-  end
-  if budget <= 0
-    info.problems{end + 1} = sprintf('%s is damaged: its import table lists more than 50000 names.', name);
-    return;
-  end
-  info.imports(end + 1) = struct('dll', dll, 'names', {imported});
-end
-end
-
-function hit = section_of(sections, rva)
-% The section (index) whose memory holds RVA, or [] for none.
-extent = max(sections.vsize, sections.rawsize);
-hit = find(rva >= sections.va & rva < sections.va + extent, 1);
-end
-
-function offset = rva_to_offset(sections, rva)
-% The file offset of an RVA, or -1 when no section's file data holds it;
-% kivcheck_read refuses -1, so an unmapped RVA reads as outside the file.
-offset = -1;
-hit = section_of(sections, rva);
-if isempty(hit)
+room = floor((img.size - at) / 20);
+[descriptors, okay] = kivcheck_table(img, at, 20, min(1024, room), layout);
+if ~okay
+  info.problems{end + 1} = sprintf('%s is cut short or damaged: its import table lies outside the file.', name);
   return;
 end
-within = rva - sections.va(hit);
-if within < sections.rawsize(hit)
-  offset = sections.rawptr(hit) + within;
+last = find(descriptors.name == 0 & descriptors.thunks == 0, 1) - 1;
+if isempty(last)
+  last = numel(descriptors.name);
+  if room < 1024
+    info.problems{end + 1} = sprintf('%s is cut short or damaged: its import table runs past the end of the file.', name);
+  end
 end
+[dlls, named] = strings_at(img, sections, descriptors.name(1:last));
+if ~all(named)
+  info.problems{end + 1} = sprintf('%s is damaged: an entry of its import table names a DLL outside the file.', name);
+end
+lookups = descriptors.lookup(1:last);
+lookups(lookups == 0) = descriptors.thunks(lookups == 0);
+width = bits / 8;
+budget = 50000;
+entries = cell(last, 1);
+for d = find(named)'
+  [entries{d}, ended] = thunks(img, rva_to_offset(sections, lookups(d)), width, budget);
+  entries{d} = reshape(entries{d}, width / 4, []);
+  budget = budget - size(entries{d}, 2);
+  if budget <= 0
+    info.problems{end + 1} = sprintf('%s is damaged: its import table lists more than 50000 names.', name);
+    break;
+  elseif ~ended
+    info.problems{end + 1} = sprintf('%s is damaged: its list of names imported from %s runs outside the file.', name, dlls{d});
+  end
+end
+% An entry is an ordinal (its top bit set) or the RVA of a hint and a name.
+counts = cellfun('size', entries, 2);
+words = [zeros(width / 4, 0), entries{:}];
+by_ordinal = words(end, :)' >= 2^31;
+imported = cell(numel(by_ordinal), 1);
+if any(by_ordinal)
+  imported(by_ordinal) = strcat('#', strtrim(cellstr(num2str(mod(words(1, by_ordinal)', 65536)))));
+end
+[imported(~by_ordinal), ok] = strings_at(img, sections, mod(words(1, ~by_ordinal)', 2^31), 2);
+good = true(size(by_ordinal));
+good(~by_ordinal) = ok;
+imported = mat2cell(imported, counts, 1);
+good = mat2cell(good, counts, 1);
+for d = find(named)'
+  outside = sum(~good{d});
+  if outside > 0
+    info.problems{end + 1} = sprintf('%s is damaged: %d of the names it imports from %s lie outside its sections.', name, outside, dlls{d});
+  end
+  info.imports(end + 1) = struct('dll', dlls{d}, 'names', {reshape(imported{d}(good{d}), 1, [])});
+end
+end
+
+function [words, ended] = thunks(img, at, width, budget)
+% The 32-bit words of a list of import entries up to its zero entry, read
+% in blocks of up to 1024 entries; at most BUDGET entries. ENDED is false
+% when the list runs outside the file, or past BUDGET, first.
+words = zeros(0, 1);
+ended = false;
+per = width / 4;
+while true
+  here = at + 4 * numel(words);
+  count = min([1024, budget - numel(words) / per, floor((img.size - here) / width)]);
+  if ~(count > 0)
+    return;
+  end
+  [block, okay] = kivcheck_read(img, here, 'uint32', per * count);
+  if ~okay
+    return;
+  end
+  zero = find(all(reshape(block, per, []) == 0, 1), 1);
+  if ~isempty(zero)
+    words = [words; block(1:per * (zero - 1))]; %#ok<AGROW>
+    ended = true;
+    return;
+  end
+  words = [words; block]; %#ok<AGROW>
+end
+end
+
+function [texts, okay] = strings_at(img, sections, rvas, skip)
+% The names at RVAS (a column), each read within the file data of the
+% section that holds it; SKIP bytes (an import's hint) come first.
+if nargin < 4
+  skip = 0;
+end
+rvas = rvas(:);
+hit = section_of(sections, rvas);
+ends = nan(numel(rvas), 1);
+mapped = ~isnan(hit);
+ends(mapped) = sections.rawptr(hit(mapped)) + sections.rawsize(hit(mapped));
+[texts, okay] = kivcheck_strings(img, rva_to_offset(sections, rvas) + skip, ends);
+end
+
+function hit = section_of(sections, rvas)
+% For each RVA, the section (index) whose memory holds it, or NaN for none;
+% the first such section in the table, as the loader takes it.
+extent = max(sections.vsize, sections.rawsize);
+hit = nan(size(rvas));
+for s = numel(sections.va):-1:1
+  hit(rvas >= sections.va(s) & rvas < sections.va(s) + extent(s)) = s;
+end
+end
+
+function offsets = rva_to_offset(sections, rvas)
+% The file offset of each RVA, or NaN when no section's file data holds
+% it: NaN stays NaN through any arithmetic (an import's hint, + 2), and
+% no read takes it, so an unmapped RVA reads as outside the file.
+hit = section_of(sections, rvas);
+offsets = nan(size(rvas));
+mapped = find(~isnan(hit));
+within = rvas(mapped) - sections.va(hit(mapped));
+inside = within < sections.rawsize(hit(mapped));
+offsets(mapped(inside)) = sections.rawptr(hit(mapped(inside))) + within(inside);
 end
 
 function machine = pe_machine(code)

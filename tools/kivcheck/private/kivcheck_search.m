@@ -1,4 +1,4 @@
-function [found, searched, skipped, where, info] = kivcheck_search(library, format, origin, rpath, runpath, machine, bits, beside)
+function [found, searched, skipped, where, info, passed] = kivcheck_search(library, format, origin, rpath, runpath, machine, bits, beside)
 %KIVCHECK_SEARCH Finds a library where the platform's loader would.
 %   [FOUND, SEARCHED, SKIPPED] = KIVCHECK_SEARCH(LIBRARY, FORMAT, ORIGIN,
 %   RPATH, RUNPATH, MACHINE, BITS) looks for the file name LIBRARY needed by
@@ -8,7 +8,9 @@ function [found, searched, skipped, where, info] = kivcheck_search(library, form
 %   WHERE says where FOUND was found: BESIDE (default 'beside the MEX
 %   files') for ORIGIN, 'on PATH', 'on LD_LIBRARY_PATH', and so on. INFO
 %   is what kivcheck_binary read of FOUND when the search had to read it
-%   (an ELF file is read to tell its class and machine), else [].
+%   (an ELF file is read to tell its class and machine), else []. PASSED
+%   is what kivcheck_binary read of each file passed over, in order (a
+%   struct array; path names the file).
 %
 %   Linux (ELF), as glibc's loader searches: the needing file's RPATH (only
 %   when it has no RUNPATH), LD_LIBRARY_PATH, its RUNPATH, the folders of
@@ -28,6 +30,7 @@ searched = {};
 skipped = {};
 where = '';
 info = [];
+passed = [];
 folders = {};
 labels = {};
 if any(library == '/') || any(library == '\')
@@ -78,6 +81,7 @@ for k = 1:numel(folders)
     % header of another class or machine is passed over.
     if strcmp(info.format, 'ELF') && ~isempty(info.kind) && (info.bits ~= bits || ~strcmp(info.machine, machine))
       skipped{end + 1} = sprintf('%s was passed over: it is a %d-bit (%s) shared object.', file, info.bits, info.machine); %#ok<AGROW>
+      passed = [passed, info]; %#ok<AGROW>
       continue;
     end
   end

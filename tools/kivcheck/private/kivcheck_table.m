@@ -1,19 +1,21 @@
 function [table, okay] = kivcheck_table(img, offset, entry_size, count, layout)
 %KIVCHECK_TABLE Reads COUNT records of ENTRY_SIZE bytes as named columns.
 %   [TABLE, OKAY] = KIVCHECK_TABLE(IMG, OFFSET, ENTRY_SIZE, COUNT, LAYOUT)
-%   reads the whole block through kivcheck_read, then takes each field of
+%   reads the whole block through kivcheck_bytes, then takes each field of
 %   LAYOUT (rows of {name, offset within the record, type}) from every
 %   record. TABLE has one double column per field. OKAY is false, and
 %   TABLE empty, when the block lies outside the file or a field does not
-%   fit in a record. A single structure is a table of one record.
+%   fit in a record, or when the block is larger than 16 MB, which no
+%   table of a real library is. A single structure is a table of one
+%   record.
 table = struct();
 okay = false;
 widths = struct('uint8', 1, 'uint16', 2, 'uint32', 4, 'uint64', 8);
-[block, okay_block] = kivcheck_read(img, offset, 'uint8', entry_size * count);
-if ~okay_block
+[block, okay_block] = kivcheck_bytes(img, offset, entry_size * count);
+if ~okay_block || numel(block) > 16 * 2^20
   return;
 end
-block = uint8(reshape(block, entry_size, count));
+block = reshape(block, entry_size, count);
 for k = 1:size(layout, 1)
   [name, at, type] = layout{k, :};
   width = widths.(type);
