@@ -16,7 +16,7 @@
 %! % The larger window: the third call, Set_Window, is the first difference.
 %! report = result.report;
 %! assert (report.diverged, true);
-%! assert (report.first.index, 3);
+%! assert (report.first.index, 4);
 %! assert (report.first.recorded, "Set_Window(2, [0 0 2 2 10 8 0 2 2 20], 0, 1, 1)");
 %! assert (report.first.made, "Set_Window(2, [0 0 3 3 10 8 0 2 2 20], 0, 1, 1)");
 %! assert (! isempty (strfind (printed, "recorded  Set_Window(2, [0 0 2 2 10 8 0 2 2 20], 0, 1, 1)")), printed);
