@@ -92,3 +92,51 @@ endfunction()
 function(kiv_add_to_octave_index category name)
   set_property(GLOBAL APPEND PROPERTY KIV_OCTAVE_INDEX "${category}|${name}")
 endfunction()
+
+# kiv_add_tool_mex(<name> SOURCES ... [SUBDIR <folder>] [INCLUDES ...]
+# [LIBRARIES ...]): a tool's MEX file <name> in each flavour folder (or in
+# its <folder>, such as private), as the targets <name>_matlab and
+# <name>_octave. Like a gateway it exports mexFunction alone and is bound at
+# load, so a host without one of the mx or mex functions it calls refuses
+# it when it loads, not at that call; unlike one it links no KivControl.
+function(kiv_add_tool_mex name)
+  cmake_parse_arguments(PARSE_ARGV 1 tool "" "SUBDIR" "SOURCES;INCLUDES;LIBRARIES")
+  set(flavours matlab)
+  if(KIV_BUILD_OCTAVE)
+    list(APPEND flavours octave)
+  endif()
+  foreach(flavour IN LISTS flavours)
+    set(target ${name}_${flavour})
+    set(destination ${flavour})
+    if(tool_SUBDIR)
+      string(APPEND destination /${tool_SUBDIR})
+    endif()
+    add_library(${target} MODULE ${tool_SOURCES})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/tools/common
+                                                 ${tool_INCLUDES})
+    target_compile_options(${target} PRIVATE ${KIV_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${tool_LIBRARIES})
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${name} PREFIX ""
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(WIN32)
+      target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
+      target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols)
+    else()
+      target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,-z,now)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+    endif()
+    if(flavour STREQUAL matlab)
+      set_target_properties(${target} PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination}
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination})
+      target_link_libraries(${target} PRIVATE kiv_libmx_import kiv_libmex_import)
+      install(TARGETS ${target} LIBRARY DESTINATION ${destination} RUNTIME DESTINATION ${destination})
+    else()
+      set_target_properties(${target} PROPERTIES SUFFIX .mex LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination})
+      target_compile_definitions(${target} PRIVATE KIV_FLAVOUR_OCTAVE)
+      target_include_directories(${target} SYSTEM PRIVATE ${KIV_OCTAVE_INCLUDE} ${KIV_OCTAVE_INCLUDE}/..)
+      install(TARGETS ${target} LIBRARY DESTINATION ${destination})
+    endif()
+  endforeach()
+endfunction()

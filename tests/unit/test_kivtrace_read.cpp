@@ -15,14 +15,8 @@
 #include <vector>
 
 #include "mexhost.h"
+#include "scratch_files.h"
 
-#if defined(_WIN32)
-#include <direct.h>
-#define make_folder(path) _mkdir(path)
-#else
-#include <sys/stat.h>
-#define make_folder(path) mkdir(path, 0700)
-#endif
 
 namespace {
 
@@ -32,34 +26,9 @@ const host::Module &reader()
     return module;
 }
 
-// A folder of this program's own for its fixture logs, in the temporary folder.
-const std::string &folder()
-{
-    static const std::string path = [] {
-#if defined(_WIN32)
-        const char *tmp = std::getenv("TMP");  // Wine passes a Unix TMPDIR through, which is no Windows path
-#else
-        const char *tmp = std::getenv("TMPDIR");
-#endif
-        std::string made = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kivtrace-read-" +
-                           std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&tmp) & 0xffff);
-        make_folder(made.c_str());
-        return made;
-    }();
-    return path;
-}
+using test::scratch_folder;
 
-std::string write_file(const std::string &name, const std::string &bytes)
-{
-    const std::string path = folder() + "/" + name;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
+std::string write_file(const std::string &name, const std::string &bytes) { return test::write_scratch_file(name, bytes); }
 
 std::string doubles_bytes(const std::vector<double> &values)
 {
@@ -182,7 +151,7 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     EXPECT_EQ(host::text(read.at("header", "date")), "2026-12-18 12:45:43");
     EXPECT_EQ(host::text(read.at("header", "library")), "/tmp/kivlab/libKivControl-real.so");
     EXPECT_EQ(host::values(read.at("header", "process")), std::vector<double>{13132});
-    EXPECT_EQ(host::text(read.at("header", "blocks")), folder() + "/every.log.blocks");
+    EXPECT_EQ(host::text(read.at("header", "blocks")), scratch_folder() + "/every.log.blocks");
     EXPECT_EQ(host::text(read.at("header", "previous")), "");
     EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{1});
     const mxArray *names = read.at("names");
@@ -393,12 +362,12 @@ TEST(KivtraceRead, WhatIsNoLogOfThisFormatIsRefusedWithItsReason)
 TEST(KivtraceRead, AMissingFileOrBlocksFileAndAFolderCannotBeOpened)
 {
     {
-        const Read read(folder() + "/no-such.log");
+        const Read read(scratch_folder() + "/no-such.log");
         EXPECT_EQ(read.result.identifier, "kiv:kivtrace:cannotOpen");
         EXPECT_NE(read.result.message.find("no-such.log"), std::string::npos);
     }
     {
-        const Read read(folder());
+        const Read read(scratch_folder());
         EXPECT_EQ(read.result.identifier, "kiv:kivtrace:cannotOpen") << read.result.message;
     }
     {

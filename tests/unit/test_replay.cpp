@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gateway_fixture.h"
+#include "scratch_files.h"
 
 namespace {
 
@@ -35,27 +36,7 @@ std::vector<std::uint64_t> bits(const std::vector<double> &values)
     return out;
 }
 
-std::string temporary_folder()
-{
-    for (const char *name : {"TMPDIR", "TMP", "TEMP"}) {
-        const char *value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return "/tmp";
-}
-
-std::string write_file(const std::string &name, const std::string &bytes)
-{
-    const std::string path = temporary_folder() + "/" + name;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
+std::string write_file(const std::string &name, const std::string &bytes) { return test::write_scratch_file(name, bytes); }
 
 const double kTiny = 4.9406564584124654e-324;
 
@@ -184,7 +165,7 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
         std::string path, identifier;
     } cases[] = {{not_a_log, "kiv:kivsim:notALog"},
                  {other_format, "kiv:kivsim:format"},
-                 {temporary_folder() + "/replay-missing.log", "kiv:kivsim:cannotOpen"}};
+                 {test::scratch_folder() + "/replay-missing.log", "kiv:kivsim:cannotOpen"}};
     for (const Case &c : cases) {
         auto refused = replay(c.path);
         EXPECT_EQ(refused->identifier(), c.identifier) << c.path << ": " << refused->message();
