@@ -37,6 +37,15 @@ const mxArray *field(const mxArray *structure, const char *name)
 }
 
 // Exactly `count` real doubles, of any shape.
+// The columns of a 2-D array, as its elements over its rows: Octave 7's
+// mxGetN of an array read out of a struct or cell makes a list of the
+// dimensions that it never frees, and the elements and rows need none.
+std::size_t columns_of(const mxArray *array)
+{
+    const std::size_t rows = mxGetM(array);
+    return rows ? mxGetNumberOfElements(array) / rows : 0;
+}
+
 bool doubles(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, const double *&data)
 {
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count)
@@ -52,7 +61,7 @@ bool matrix(Refusal &refusal, const mxArray *array, const char *what, std::size_
     if (!is_real_double(array) || mxGetM(array) != count)
         return refuse(refusal, "notLog", "expected %s as a real double matrix of %zu rows.", what, count);
     data = mxGetPr(array);
-    columns = mxGetN(array);
+    columns = columns_of(array);
     return true;
 }
 
@@ -71,7 +80,7 @@ bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t
 
 bool cell_column(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, std::size_t columns)
 {
-    if (array == nullptr || !mxIsCell(array) || mxGetM(array) != count || mxGetN(array) != columns)
+    if (array == nullptr || !mxIsCell(array) || mxGetM(array) != count || columns_of(array) != columns)
         return refuse(refusal, "notLog", "expected %s as a cell of %zu x %zu.", what, count, columns);
     return true;
 }
