@@ -28,6 +28,8 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,7 +42,6 @@ namespace {
 
 constexpr double kDefaultLimitMb = 1000;
 constexpr uint64_t kTextStep = uint64_t{16} << 20;    // the log grows 16 MiB at a time
-constexpr uint64_t kBlocksStep = uint64_t{64} << 20;  // the blocks file 64 MiB
 constexpr int kNameAttempts = 100;                    // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
 constexpr size_t kBlockRows = 1024;
 constexpr int kStatusShown = 7;
@@ -506,6 +507,190 @@ const Char *base_name(const Char *path)
 
 #endif
 
+// --- The blocks file, through views made ready ahead ---------------------
+//
+// A block stored into pages the page cache does not hold yet costs about
+// a microsecond a page more than the copy, as the kernel makes each one
+// inside the call. So on Linux a thread of the log's own prepares the
+// next view of the blocks file while the writer fills the current one:
+// it reserves the room on disk (fallocate), maps it shared and has the
+// kernel fault every page in for writing (MADV_POPULATE_WRITE), and a
+// block is then one memcpy. Views overlap by kViewOverlap, so that a block
+// that crosses the end of one lies whole in the next. The writer never
+// waits for the thread: a block no prepared view holds is written with
+// one write, as on Windows. The stores stay the kernel's when the process
+// dies, as the log's do; a killed process's blocks file may end in zero
+// bytes past its last block. When the log closes, the thread is stopped
+// first, then the file is cut to its blocks.
+
+// A shared mapping of [start, end) of the blocks file.
+struct View {
+    char *data = nullptr;
+    uint64_t start = 0, end = 0;
+};
+
+bool covers(const View &v, uint64_t at, uint64_t bytes) { return v.data && at >= v.start && at + bytes <= v.end; }
+
+#ifdef _WIN32
+
+void start_readier(File, uint64_t) {}
+bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
+{
+    return write_at(file, at, data, static_cast<size_t>(bytes));
+}
+void stop_readier() {}
+
+#else
+
+constexpr uint64_t kViewBytes = uint64_t{8} << 20;
+constexpr uint64_t kViewOverlap = uint64_t{2} << 20;  // a 256-channel block
+
+struct Readier {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+    pthread_t thread{};
+    pid_t owner = 0;  // the process that runs the thread, 0 when none runs
+    int file = -1;
+    View current;     // the writer's
+    View next;        // prepared by the thread, for the writer to take
+    View retired;     // the writer's last, for the thread to unmap
+    uint64_t from = 0;  // where the view asked for starts
+    bool asked = false, stop = false;
+};
+Readier readier;
+
+void unmap(View &v)
+{
+    if (v.data)
+        munmap(v.data, v.end - v.start);
+    v = View{};
+}
+
+// A view from `from` (rounded down to a page), its room reserved and its
+// pages faulted in; none when the room or the mapping cannot be had.
+View prepare(int file, uint64_t from)
+{
+    View v;
+    v.start = from / granularity * granularity;
+    v.end = v.start + kViewBytes;
+    // Linux's own fallocate: glibc's posix_fallocate may fall back to
+    // writing a zero byte into each block, over a block just stored there.
+    if (fallocate(file, 0, static_cast<off_t>(v.start), static_cast<off_t>(kViewBytes)) != 0)
+        return View{};
+    void *data = mmap(nullptr, kViewBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, static_cast<off_t>(v.start));
+    if (data == MAP_FAILED)
+        return View{};
+    v.data = static_cast<char *>(data);
+#ifdef MADV_POPULATE_WRITE
+    madvise(data, kViewBytes, MADV_POPULATE_WRITE);  // where the kernel lacks it, the stores fault them in
+#endif
+    return v;
+}
+
+void *ready_views(void *)
+{
+    pthread_mutex_lock(&readier.lock);
+    for (;;) {
+        while (!readier.stop && !readier.asked && !readier.retired.data)
+            pthread_cond_wait(&readier.wake, &readier.lock);
+        if (readier.stop)
+            break;
+        View done = readier.retired;
+        readier.retired = View{};
+        const bool asked = readier.asked;
+        readier.asked = false;
+        const uint64_t from = readier.from;
+        pthread_mutex_unlock(&readier.lock);
+        unmap(done);
+        View v = asked ? prepare(readier.file, from) : View{};
+        pthread_mutex_lock(&readier.lock);
+        if (asked) {
+            unmap(readier.next);  // one the writer asked for before it left it behind
+            readier.next = v;
+        }
+    }
+    pthread_mutex_unlock(&readier.lock);
+    return nullptr;
+}
+
+// Asks for a view from `from`; with the readier's lock held.
+void ask(uint64_t from)
+{
+    readier.from = from;
+    readier.asked = true;
+    pthread_cond_signal(&readier.wake);
+}
+
+// Starts the thread for the blocks file, whose blocks end at `length`.
+// Without it (no thread to be had) blocks are written all the same.
+void start_readier(File file, uint64_t length)
+{
+    readier.file = file;
+    readier.current = readier.next = readier.retired = View{};
+    readier.stop = false;
+    readier.asked = false;
+    // The thread takes no signal meant for the host's threads.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    if (pthread_create(&readier.thread, nullptr, ready_views, nullptr) == 0)
+        readier.owner = getpid();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (readier.owner) {
+        pthread_mutex_lock(&readier.lock);
+        ask(length);
+        pthread_mutex_unlock(&readier.lock);
+    }
+}
+
+// Moves the writer to the prepared view when it holds [at, at + bytes),
+// and asks for the one after; drops a prepared view left behind.
+void take_next(uint64_t at, uint64_t bytes)
+{
+    if (!readier.owner)
+        return;
+    pthread_mutex_lock(&readier.lock);
+    if (covers(readier.next, at, bytes)) {
+        unmap(readier.retired);  // (the thread has not got to it yet)
+        readier.retired = readier.current;  // unmapping dirty pages takes a while
+        readier.current = readier.next;
+        readier.next = View{};
+        ask(readier.current.end - kViewOverlap);
+    } else if (readier.next.data && at + bytes > readier.next.end) {
+        unmap(readier.next);
+        ask(at + bytes);
+    }
+    pthread_mutex_unlock(&readier.lock);
+}
+
+bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
+{
+    if (!covers(readier.current, at, bytes))
+        take_next(at, bytes);
+    if (!covers(readier.current, at, bytes))
+        return write_at(file, at, data, static_cast<size_t>(bytes));
+    std::memcpy(readier.current.data + (at - readier.current.start), data, bytes);
+    return true;
+}
+
+void stop_readier()
+{
+    // A child of fork has the views but not the thread: nothing to join.
+    if (readier.owner == getpid()) {
+        pthread_mutex_lock(&readier.lock);
+        readier.stop = true;
+        pthread_cond_signal(&readier.wake);
+        pthread_mutex_unlock(&readier.lock);
+        pthread_join(readier.thread, nullptr);
+    }
+    readier.owner = 0;
+    unmap(readier.current);
+    unmap(readier.next);
+    unmap(readier.retired);
+}
+
+#endif
+
 // Opens the log's file: $KIVTRACE_LOG, else a new default log, whose
 // predecessor of this process (a part before an unload) goes to
 // `previous`. A file that another process is writing (two sessions given
@@ -593,6 +778,9 @@ void close_mapped(Mapped &m)
 void finish()
 {
     close_mapped(state.text);
+    stop_readier();
+    if (state.blocks.open)
+        state.blocks.size = file_size(state.blocks.file);
     close_mapped(state.blocks);
     logOpen.store(false, std::memory_order_release);
 }
@@ -709,7 +897,6 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
         return;
     }
     state.text.step = kTextStep;
-    state.blocks.step = kBlocksStep;
     state.text.size = file_size(state.text.file);
     state.text.length = written_length(state.text.file, state.text.size);
     state.blocks.size = state.blocks.length = file_size(state.blocks.file);
@@ -728,6 +915,8 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
     }
     logOpen.store(true, std::memory_order_release);
     append(text + skip, n);
+    if (logOpen.load(std::memory_order_relaxed))
+        start_readier(state.blocks.file, state.blocks.length);
 }
 
 void kivtrace::close_log()
@@ -802,11 +991,9 @@ void write_line(uint64_t start, uint64_t end, const char *call, const char *resu
         return;
     }
     // The block first, so that a line that is stored names a block that
-    // is. One write: the page cache holds it when the call returns, as it
-    // holds the log's mapped pages, without the faults of fresh pages of a
-    // mapping, which cost several times the copy.
+    // is.
     if (blockBytes) {
-        if (!write_at(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
+        if (!store_block(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
             std::memset(line, 0, length);
             finish();
             return;
