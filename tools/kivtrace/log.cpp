@@ -507,7 +507,7 @@ const Char *base_name(const Char *path)
 
 #endif
 
-// --- The blocks file, through views made ready ahead ---------------------
+// --- Pages made ready ahead of the writer ---------------------------------
 //
 // A block stored into pages the page cache does not hold yet costs about
 // a microsecond a page more than the copy, as the kernel makes each one
@@ -516,12 +516,28 @@ const Char *base_name(const Char *path)
 // it reserves the room on disk (fallocate), maps it shared and has the
 // kernel fault every page in for writing (MADV_POPULATE_WRITE), and a
 // block is then one memcpy. Views overlap by kViewOverlap, so that a block
-// that crosses the end of one lies whole in the next. The writer never
-// waits for the thread: a block no prepared view holds is written with
-// one write, as on Windows. The stores stay the kernel's when the process
-// dies, as the log's do; a killed process's blocks file may end in zero
-// bytes past its last block. When the log closes, the thread is stopped
-// first, then the file is cut to its blocks.
+// that crosses the end of one lies whole in the next. A block no prepared
+// view holds is written with one write, as on Windows. The stores stay
+// the kernel's when the process dies, as the log's do; a killed process's
+// blocks file may end in zero bytes past its last block. The same thread
+// faults the log's own view in ahead of its lines, a chunk at a time, so
+// that no line stores into a page that is not there yet. The writer waits
+// for the thread only to move the log's view (for the chunk in progress,
+// if any) and when the log closes: the thread is stopped first, then the
+// files are cut to what they hold.
+
+#ifdef _WIN32
+
+void start_readier(File, uint64_t) {}
+void fault_in(char *, char *) {}
+void stop_faulting() {}
+bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
+{
+    return write_at(file, at, data, static_cast<size_t>(bytes));
+}
+void stop_readier() {}
+
+#else
 
 // A shared mapping of [start, end) of the blocks file.
 struct View {
@@ -530,17 +546,6 @@ struct View {
 };
 
 bool covers(const View &v, uint64_t at, uint64_t bytes) { return v.data && at >= v.start && at + bytes <= v.end; }
-
-#ifdef _WIN32
-
-void start_readier(File, uint64_t) {}
-bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
-{
-    return write_at(file, at, data, static_cast<size_t>(bytes));
-}
-void stop_readier() {}
-
-#else
 
 constexpr uint64_t kViewBytes = uint64_t{8} << 20;
 constexpr uint64_t kViewOverlap = uint64_t{2} << 20;  // a 256-channel block
@@ -556,14 +561,36 @@ struct Readier {
     View retired;     // the writer's last, for the thread to unmap
     uint64_t from = 0;  // where the view asked for starts
     bool asked = false, stop = false;
+    // The pages of the log's view still to fault in, a chunk at a time,
+    // and whether the thread is at one (the writer waits for it to finish
+    // before it unmaps the view).
+    char *fault = nullptr, *faultEnd = nullptr;
+    bool faulting = false;
+    pthread_cond_t idle = PTHREAD_COND_INITIALIZER;
 };
 Readier readier;
+
+// True in the process that runs the thread: a child of fork has the
+// views but neither the thread nor, safely, its lock.
+bool ours() { return readier.owner && readier.owner == getpid(); }
 
 void unmap(View &v)
 {
     if (v.data)
         munmap(v.data, v.end - v.start);
     v = View{};
+}
+
+// Has the kernel fault the pages in for writing, which changes none of
+// their bytes; where it cannot, the stores fault them in.
+void populate(void *data, uint64_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    madvise(data, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 // A view from `from` (rounded down to a page), its room reserved and its
@@ -581,17 +608,17 @@ View prepare(int file, uint64_t from)
     if (data == MAP_FAILED)
         return View{};
     v.data = static_cast<char *>(data);
-#ifdef MADV_POPULATE_WRITE
-    madvise(data, kViewBytes, MADV_POPULATE_WRITE);  // where the kernel lacks it, the stores fault them in
-#endif
+    populate(data, kViewBytes);
     return v;
 }
+
+constexpr uint64_t kFaultChunk = uint64_t{1} << 20;
 
 void *ready_views(void *)
 {
     pthread_mutex_lock(&readier.lock);
     for (;;) {
-        while (!readier.stop && !readier.asked && !readier.retired.data)
+        while (!readier.stop && !readier.asked && !readier.retired.data && readier.fault >= readier.faultEnd)
             pthread_cond_wait(&readier.wake, &readier.lock);
         if (readier.stop)
             break;
@@ -600,10 +627,19 @@ void *ready_views(void *)
         const bool asked = readier.asked;
         readier.asked = false;
         const uint64_t from = readier.from;
+        char *const chunk = readier.fault;
+        const uint64_t left = static_cast<uint64_t>(readier.faultEnd - readier.fault);
+        const uint64_t chunkBytes = left < kFaultChunk ? left : kFaultChunk;
+        readier.fault += chunkBytes;
+        readier.faulting = chunkBytes > 0;
         pthread_mutex_unlock(&readier.lock);
         unmap(done);
+        if (chunkBytes)
+            populate(chunk, chunkBytes);
         View v = asked ? prepare(readier.file, from) : View{};
         pthread_mutex_lock(&readier.lock);
+        readier.faulting = false;
+        pthread_cond_broadcast(&readier.idle);
         if (asked) {
             unmap(readier.next);  // one the writer asked for before it left it behind
             readier.next = v;
@@ -611,6 +647,31 @@ void *ready_views(void *)
     }
     pthread_mutex_unlock(&readier.lock);
     return nullptr;
+}
+
+// Has the thread fault in the log's view from `from` to `to`, its end.
+void fault_in(char *from, char *to)
+{
+    if (!ours())
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(granularity);
+    pthread_mutex_lock(&readier.lock);
+    readier.fault = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(from) / page * page);
+    readier.faultEnd = to;
+    pthread_cond_signal(&readier.wake);
+    pthread_mutex_unlock(&readier.lock);
+}
+
+// Before the log's view is unmapped: no more of it, and none in progress.
+void stop_faulting()
+{
+    if (!ours())
+        return;
+    pthread_mutex_lock(&readier.lock);
+    readier.fault = readier.faultEnd = nullptr;
+    while (readier.faulting)
+        pthread_cond_wait(&readier.idle, &readier.lock);
+    pthread_mutex_unlock(&readier.lock);
 }
 
 // Asks for a view from `from`; with the readier's lock held.
@@ -629,6 +690,8 @@ void start_readier(File file, uint64_t length)
     readier.current = readier.next = readier.retired = View{};
     readier.stop = false;
     readier.asked = false;
+    readier.fault = readier.faultEnd = nullptr;
+    readier.faulting = false;
     // The thread takes no signal meant for the host's threads.
     sigset_t all, before;
     sigfillset(&all);
@@ -647,7 +710,7 @@ void start_readier(File file, uint64_t length)
 // and asks for the one after; drops a prepared view left behind.
 void take_next(uint64_t at, uint64_t bytes)
 {
-    if (!readier.owner)
+    if (!ours())
         return;
     pthread_mutex_lock(&readier.lock);
     if (covers(readier.next, at, bytes)) {
@@ -675,8 +738,7 @@ bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
 
 void stop_readier()
 {
-    // A child of fork has the views but not the thread: nothing to join.
-    if (readier.owner == getpid()) {
+    if (ours()) {
         pthread_mutex_lock(&readier.lock);
         readier.stop = true;
         pthread_cond_signal(&readier.wake);
@@ -743,24 +805,27 @@ char last_byte(const Mapped &m)
     return last;
 }
 
+char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
+
 // Makes room for `need` more bytes in the view, growing the file and
 // moving the view when they do not fit.
 bool room(Mapped &m, uint64_t need)
 {
     if (m.view && m.length + need <= m.size)
         return true;
-    if (m.view)
+    if (m.view) {
+        stop_faulting();
         unmap_view(m);
+    }
     const uint64_t start = m.length / granularity * granularity;
     const uint64_t end = (m.length + need + m.step + granularity - 1) / granularity * granularity;
     if (!map_view(m, start, end))
         return false;
     m.viewStart = start;
     m.size = end;
+    fault_in(at(m), m.view + (end - start));
     return true;
 }
-
-char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
 
 // Cuts the file to what was written and closes it.
 void close_mapped(Mapped &m)
@@ -777,8 +842,8 @@ void close_mapped(Mapped &m)
 
 void finish()
 {
+    stop_readier();  // first: it may be faulting the log's view in
     close_mapped(state.text);
-    stop_readier();
     if (state.blocks.open)
         state.blocks.size = file_size(state.blocks.file);
     close_mapped(state.blocks);
@@ -915,8 +980,10 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
     }
     logOpen.store(true, std::memory_order_release);
     append(text + skip, n);
-    if (logOpen.load(std::memory_order_relaxed))
+    if (logOpen.load(std::memory_order_relaxed)) {
         start_readier(state.blocks.file, state.blocks.length);
+        fault_in(at(state.text), state.text.view + (state.text.size - state.text.viewStart));
+    }
 }
 
 void kivtrace::close_log()
