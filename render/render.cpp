@@ -21,19 +21,6 @@ void Text::append(const char *format, ...)
         used = used + static_cast<size_t>(n) < capacity ? used + static_cast<size_t>(n) : capacity - 1;
 }
 
-void Text::put(const char *text, size_t length)
-{
-    if (capacity == 0 || used >= capacity - 1)
-        return;
-    const size_t room = capacity - 1 - used;
-    const size_t n = length < room ? length : room;
-    std::memcpy(data + used, text, n);
-    used += n;
-    data[used] = '\0';
-}
-
-void Text::put(const char *text) { put(text, std::strlen(text)); }
-
 // By hand rather than by std::to_chars, whose integer form brings a
 // table that the loader shares between libraries (a "unique" symbol),
 // which would keep a library that uses it from ever unloading.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kivcontrol.h"
 
@@ -32,14 +33,24 @@ struct Text {
         ;
     // Faster than append for the pieces of a call: text as it stands, an
     // integer in decimal, a real number as real() or shortest() writes it.
-    void put(const char *text);
+    // Inline, so that a literal's length is known where it is put.
+    void put(const char *text) { put(text, std::strlen(text)); }
     void put(int64_t value);
     void put_unsigned(uint64_t value);
     void put_real(double value);
     void put_shortest(double value);
 
 private:
-    void put(const char *text, size_t length);
+    void put(const char *text, size_t length)
+    {
+        if (capacity == 0 || used >= capacity - 1)
+            return;
+        const size_t room = capacity - 1 - used;
+        const size_t n = length < room ? length : room;
+        std::memcpy(data + used, text, n);
+        used += n;
+        data[used] = '\0';
+    }
 };
 
 // A real number as a call is written: %.9g (enough to tell any two floats

@@ -10,6 +10,12 @@
 //   kill FOLDER N     N calls of kivword(k), then the process kills itself
 //   killed LOG N      the log of `kill`: all N calls of its last part, in
 //                     order, then a zero tail, and no zero bytes before it
+//   blocks FOLDER N   kivinit(0, 6) and N of kivgettrace, their values
+//                     kept in $KIVTRACE_LOG.expected, then the process
+//                     kills itself (N of 400 take several of the views the
+//                     blocks file is written through)
+//   blocksread LOG N  the log of `blocks`: N blocks named, each with the
+//                     very bytes its call returned
 //   hold FOLDER S     kivword(1), S seconds of sleep, kivword(2): a second
 //                     process given the same log meanwhile logs nothing
 //   busy FOLDER N     with a real library that calls Reset_Status(0) as it
@@ -293,6 +299,49 @@ int killed(const std::string &path, int calls)
     return failures ? 1 : 0;
 }
 
+// The values of kivgettrace's matrix, one call's after another.
+[[noreturn]] void blocks_then_kill(const std::string &folder, int calls)
+{
+    host::Module init(gateway(folder, "kivinit"));
+    host::Module trace(gateway(folder, "kivgettrace"));
+    call(init, 0, {0, 6});
+    std::ofstream expected(environment("KIVTRACE_LOG") + ".expected", std::ios::binary);
+    for (int k = 0; k < calls; ++k) {
+        const host::Result result = trace.call(1, {});
+        if (result.failed || result.outputs.empty()) {
+            std::printf("FAIL kivgettrace: %s\n", result.message.c_str());
+            std::exit(1);
+        }
+        const std::vector<double> values = host::values(result.outputs[0]);
+        expected.write(reinterpret_cast<const char *>(values.data()),
+                       static_cast<std::streamsize>(values.size() * sizeof(double)));
+        host::destroy(result.outputs[0]);
+    }
+    expected.close();
+    std::fflush(stdout);
+    die();
+}
+
+int blocks_read(const std::string &path, int calls)
+{
+    const std::string text = read_all(path), blocks = read_all(path + ".blocks");
+    const std::string expected = read_all(path + ".expected");
+    const std::regex block(R"(^ *\d+  get_Rawtrace\(area\) -> \S+  \[\d+\.\d{3} us\]  = block (\d+) 1024x6\b.*$)");
+    const size_t bytes = 1024 * 6 * sizeof(double);
+    int named = 0, same = 0;
+    for (const std::string &line : lines_of(text)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, block))
+            continue;
+        const size_t offset = std::stoull(m[1]), k = static_cast<size_t>(named++);
+        same += offset + bytes <= blocks.size() && (k + 1) * bytes <= expected.size() &&
+                blocks.compare(offset, bytes, expected, k * bytes, bytes) == 0;
+    }
+    expect(named == calls, "all " + std::to_string(calls) + " blocks named (" + std::to_string(named) + ")");
+    expect(same == calls, "each holds the bytes its call returned (" + std::to_string(same) + ")");
+    return failures ? 1 : 0;
+}
+
 int hold(const std::string &folder, int seconds)
 {
     host::Module word(gateway(folder, "kivword"));
@@ -355,6 +404,10 @@ int main(int argc, char **argv)
             kill_after(argv[2], std::atoi(argv[3]));
         if (mode == "killed" && argc == 4)
             return killed(argv[2], std::atoi(argv[3]));
+        if (mode == "blocks" && argc == 4)
+            blocks_then_kill(argv[2], std::atoi(argv[3]));
+        if (mode == "blocksread" && argc == 4)
+            return blocks_read(argv[2], std::atoi(argv[3]));
         if (mode == "hold" && argc == 4)
             return hold(argv[2], std::atoi(argv[3]));
         if (mode == "busy" && argc == 4)
@@ -363,6 +416,6 @@ int main(int argc, char **argv)
         std::printf("FAIL %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed LOG N | hold FOLDER S | busy FOLDER N\n");
+    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed LOG N | blocks FOLDER N | blocksread LOG N | hold FOLDER S | busy FOLDER N\n");
     return 2;
 }

@@ -28,6 +28,8 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,7 +42,6 @@ namespace {
 
 constexpr double kDefaultLimitMb = 1000;
 constexpr uint64_t kTextStep = uint64_t{16} << 20;    // the log grows 16 MiB at a time
-constexpr uint64_t kBlocksStep = uint64_t{64} << 20;  // the blocks file 64 MiB
 constexpr int kNameAttempts = 100;                    // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
 constexpr size_t kBlockRows = 1024;
 constexpr int kStatusShown = 7;
@@ -506,6 +507,252 @@ const Char *base_name(const Char *path)
 
 #endif
 
+// --- Pages made ready ahead of the writer ---------------------------------
+//
+// A block stored into pages the page cache does not hold yet costs about
+// a microsecond a page more than the copy, as the kernel makes each one
+// inside the call. So on Linux a thread of the log's own prepares the
+// next view of the blocks file while the writer fills the current one:
+// it reserves the room on disk (fallocate), maps it shared and has the
+// kernel fault every page in for writing (MADV_POPULATE_WRITE), and a
+// block is then one memcpy. Views overlap by kViewOverlap, so that a block
+// that crosses the end of one lies whole in the next. A block no prepared
+// view holds is written with one write, as on Windows. The stores stay
+// the kernel's when the process dies, as the log's do; a killed process's
+// blocks file may end in zero bytes past its last block. The same thread
+// faults the log's own view in ahead of its lines, a chunk at a time, so
+// that no line stores into a page that is not there yet. The writer waits
+// for the thread only to move the log's view (for the chunk in progress,
+// if any) and when the log closes: the thread is stopped first, then the
+// files are cut to what they hold.
+
+#ifdef _WIN32
+
+void start_readier(File, uint64_t) {}
+void fault_in(char *, char *) {}
+void stop_faulting() {}
+bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
+{
+    return write_at(file, at, data, static_cast<size_t>(bytes));
+}
+void stop_readier() {}
+
+#else
+
+// A shared mapping of [start, end) of the blocks file.
+struct View {
+    char *data = nullptr;
+    uint64_t start = 0, end = 0;
+};
+
+bool covers(const View &v, uint64_t at, uint64_t bytes) { return v.data && at >= v.start && at + bytes <= v.end; }
+
+constexpr uint64_t kViewBytes = uint64_t{8} << 20;
+constexpr uint64_t kViewOverlap = uint64_t{2} << 20;  // a 256-channel block
+
+struct Readier {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+    pthread_t thread{};
+    pid_t owner = 0;  // the process that runs the thread, 0 when none runs
+    int file = -1;
+    View current;     // the writer's
+    View next;        // prepared by the thread, for the writer to take
+    View retired;     // the writer's last, for the thread to unmap
+    uint64_t from = 0;  // where the view asked for starts
+    bool asked = false, stop = false;
+    // The pages of the log's view still to fault in, a chunk at a time,
+    // and whether the thread is at one (the writer waits for it to finish
+    // before it unmaps the view).
+    char *fault = nullptr, *faultEnd = nullptr;
+    bool faulting = false;
+    pthread_cond_t idle = PTHREAD_COND_INITIALIZER;
+};
+Readier readier;
+
+// True in the process that runs the thread: a child of fork has the
+// views but neither the thread nor, safely, its lock.
+bool ours() { return readier.owner && readier.owner == getpid(); }
+
+void unmap(View &v)
+{
+    if (v.data)
+        munmap(v.data, v.end - v.start);
+    v = View{};
+}
+
+// Has the kernel fault the pages in for writing, which changes none of
+// their bytes; where it cannot, the stores fault them in.
+void populate(void *data, uint64_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    madvise(data, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// A view from `from` (rounded down to a page), its room reserved and its
+// pages faulted in; none when the room or the mapping cannot be had.
+View prepare(int file, uint64_t from)
+{
+    View v;
+    v.start = from / granularity * granularity;
+    v.end = v.start + kViewBytes;
+    // Linux's own fallocate: glibc's posix_fallocate may fall back to
+    // writing a zero byte into each block, over a block just stored there.
+    if (fallocate(file, 0, static_cast<off_t>(v.start), static_cast<off_t>(kViewBytes)) != 0)
+        return View{};
+    void *data = mmap(nullptr, kViewBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, static_cast<off_t>(v.start));
+    if (data == MAP_FAILED)
+        return View{};
+    v.data = static_cast<char *>(data);
+    populate(data, kViewBytes);
+    return v;
+}
+
+constexpr uint64_t kFaultChunk = uint64_t{1} << 20;
+
+void *ready_views(void *)
+{
+    pthread_mutex_lock(&readier.lock);
+    for (;;) {
+        while (!readier.stop && !readier.asked && !readier.retired.data && readier.fault >= readier.faultEnd)
+            pthread_cond_wait(&readier.wake, &readier.lock);
+        if (readier.stop)
+            break;
+        View done = readier.retired;
+        readier.retired = View{};
+        const bool asked = readier.asked;
+        readier.asked = false;
+        const uint64_t from = readier.from;
+        char *const chunk = readier.fault;
+        const uint64_t left = static_cast<uint64_t>(readier.faultEnd - readier.fault);
+        const uint64_t chunkBytes = left < kFaultChunk ? left : kFaultChunk;
+        readier.fault += chunkBytes;
+        readier.faulting = chunkBytes > 0;
+        pthread_mutex_unlock(&readier.lock);
+        unmap(done);
+        if (chunkBytes)
+            populate(chunk, chunkBytes);
+        View v = asked ? prepare(readier.file, from) : View{};
+        pthread_mutex_lock(&readier.lock);
+        readier.faulting = false;
+        pthread_cond_broadcast(&readier.idle);
+        if (asked) {
+            unmap(readier.next);  // one the writer asked for before it left it behind
+            readier.next = v;
+        }
+    }
+    pthread_mutex_unlock(&readier.lock);
+    return nullptr;
+}
+
+// Has the thread fault in the log's view from `from` to `to`, its end.
+void fault_in(char *from, char *to)
+{
+    if (!ours())
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(granularity);
+    pthread_mutex_lock(&readier.lock);
+    readier.fault = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(from) / page * page);
+    readier.faultEnd = to;
+    pthread_cond_signal(&readier.wake);
+    pthread_mutex_unlock(&readier.lock);
+}
+
+// Before the log's view is unmapped: no more of it, and none in progress.
+void stop_faulting()
+{
+    if (!ours())
+        return;
+    pthread_mutex_lock(&readier.lock);
+    readier.fault = readier.faultEnd = nullptr;
+    while (readier.faulting)
+        pthread_cond_wait(&readier.idle, &readier.lock);
+    pthread_mutex_unlock(&readier.lock);
+}
+
+// Asks for a view from `from`; with the readier's lock held.
+void ask(uint64_t from)
+{
+    readier.from = from;
+    readier.asked = true;
+    pthread_cond_signal(&readier.wake);
+}
+
+// Starts the thread for the blocks file, whose blocks end at `length`.
+// Without it (no thread to be had) blocks are written all the same.
+void start_readier(File file, uint64_t length)
+{
+    readier.file = file;
+    readier.current = readier.next = readier.retired = View{};
+    readier.stop = false;
+    readier.asked = false;
+    readier.fault = readier.faultEnd = nullptr;
+    readier.faulting = false;
+    // The thread takes no signal meant for the host's threads.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    if (pthread_create(&readier.thread, nullptr, ready_views, nullptr) == 0)
+        readier.owner = getpid();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (readier.owner) {
+        pthread_mutex_lock(&readier.lock);
+        ask(length);
+        pthread_mutex_unlock(&readier.lock);
+    }
+}
+
+// Moves the writer to the prepared view when it holds [at, at + bytes),
+// and asks for the one after; drops a prepared view left behind.
+void take_next(uint64_t at, uint64_t bytes)
+{
+    if (!ours())
+        return;
+    pthread_mutex_lock(&readier.lock);
+    if (covers(readier.next, at, bytes)) {
+        unmap(readier.retired);  // (the thread has not got to it yet)
+        readier.retired = readier.current;  // unmapping dirty pages takes a while
+        readier.current = readier.next;
+        readier.next = View{};
+        ask(readier.current.end - kViewOverlap);
+    } else if (readier.next.data && at + bytes > readier.next.end) {
+        unmap(readier.next);
+        ask(at + bytes);
+    }
+    pthread_mutex_unlock(&readier.lock);
+}
+
+bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
+{
+    if (!covers(readier.current, at, bytes))
+        take_next(at, bytes);
+    if (!covers(readier.current, at, bytes))
+        return write_at(file, at, data, static_cast<size_t>(bytes));
+    std::memcpy(readier.current.data + (at - readier.current.start), data, bytes);
+    return true;
+}
+
+void stop_readier()
+{
+    if (ours()) {
+        pthread_mutex_lock(&readier.lock);
+        readier.stop = true;
+        pthread_cond_signal(&readier.wake);
+        pthread_mutex_unlock(&readier.lock);
+        pthread_join(readier.thread, nullptr);
+    }
+    readier.owner = 0;
+    unmap(readier.current);
+    unmap(readier.next);
+    unmap(readier.retired);
+}
+
+#endif
+
 // Opens the log's file: $KIVTRACE_LOG, else a new default log, whose
 // predecessor of this process (a part before an unload) goes to
 // `previous`. A file that another process is writing (two sessions given
@@ -558,24 +805,27 @@ char last_byte(const Mapped &m)
     return last;
 }
 
+char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
+
 // Makes room for `need` more bytes in the view, growing the file and
 // moving the view when they do not fit.
 bool room(Mapped &m, uint64_t need)
 {
     if (m.view && m.length + need <= m.size)
         return true;
-    if (m.view)
+    if (m.view) {
+        stop_faulting();
         unmap_view(m);
+    }
     const uint64_t start = m.length / granularity * granularity;
     const uint64_t end = (m.length + need + m.step + granularity - 1) / granularity * granularity;
     if (!map_view(m, start, end))
         return false;
     m.viewStart = start;
     m.size = end;
+    fault_in(at(m), m.view + (end - start));
     return true;
 }
-
-char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
 
 // Cuts the file to what was written and closes it.
 void close_mapped(Mapped &m)
@@ -592,7 +842,10 @@ void close_mapped(Mapped &m)
 
 void finish()
 {
+    stop_readier();  // first: it may be faulting the log's view in
     close_mapped(state.text);
+    if (state.blocks.open)
+        state.blocks.size = file_size(state.blocks.file);
     close_mapped(state.blocks);
     logOpen.store(false, std::memory_order_release);
 }
@@ -709,7 +962,6 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
         return;
     }
     state.text.step = kTextStep;
-    state.blocks.step = kBlocksStep;
     state.text.size = file_size(state.text.file);
     state.text.length = written_length(state.text.file, state.text.size);
     state.blocks.size = state.blocks.length = file_size(state.blocks.file);
@@ -728,6 +980,10 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
     }
     logOpen.store(true, std::memory_order_release);
     append(text + skip, n);
+    if (logOpen.load(std::memory_order_relaxed)) {
+        start_readier(state.blocks.file, state.blocks.length);
+        fault_in(at(state.text), state.text.view + (state.text.size - state.text.viewStart));
+    }
 }
 
 void kivtrace::close_log()
@@ -802,11 +1058,9 @@ void write_line(uint64_t start, uint64_t end, const char *call, const char *resu
         return;
     }
     // The block first, so that a line that is stored names a block that
-    // is. One write: the page cache holds it when the call returns, as it
-    // holds the log's mapped pages, without the faults of fresh pages of a
-    // mapping, which cost several times the copy.
+    // is.
     if (blockBytes) {
-        if (!write_at(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
+        if (!store_block(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
             std::memset(line, 0, length);
             finish();
             return;
