@@ -73,6 +73,22 @@ for entry in "${builds[@]}"; do
   esac
 done
 
+# A folder keeps the toolchain of its first configure, also one made
+# before the folder recorded it (the record dropped from the cache with -U
+# stands for such a folder): the Windows folder reconfigures with its own
+# toolchain file, and a host folder refuses one.
+toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake -U KIV_CONFIGURED_TOOLCHAIN -S . -B "$matrix/mingw-release" "$toolchain" >"$matrix/reconfigure.log" 2>&1
+record "an older Windows folder reconfigures with its toolchain file" $?
+if cmake -U KIV_CONFIGURED_TOOLCHAIN -S . -B "$matrix/gcc-release" "$toolchain" >>"$matrix/reconfigure.log" 2>&1; then
+  record "an older host folder refuses a toolchain file" 1
+else
+  grep -q 'configured without a toolchain' "$matrix/reconfigure.log"
+  record "an older host folder refuses a toolchain file" $?
+fi
+cmake -S . -B "$matrix/gcc-release" >>"$matrix/reconfigure.log" 2>&1
+record "the host folder configures again without it" $?
+
 if [ -f "$matrix/clang-release/CMakeCache.txt" ] && grep -q '^passed' <(tail -n 1 "$matrix/clang-release.log"); then
   echo
   echo "== The CTest suites on the Clang Release build"
