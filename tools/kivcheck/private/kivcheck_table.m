@@ -11,8 +11,11 @@ function [table, okay] = kivcheck_table(img, offset, entry_size, count, layout)
 table = struct();
 okay = false;
 widths = struct('uint8', 1, 'uint16', 2, 'uint32', 4, 'uint64', 8);
+if entry_size * count > 16 * 2^20  % refused before any of it is read
+  return;
+end
 [block, okay_block] = kivcheck_bytes(img, offset, entry_size * count);
-if ~okay_block || numel(block) > 16 * 2^20
+if ~okay_block
   return;
 end
 block = reshape(block, entry_size, count);
