@@ -238,6 +238,25 @@ mxArray *listed(mxArray *array)
     return array;
 }
 
+// The slot of field `field_number` of element `index`, or -1 when either is outside the struct.
+std::ptrdiff_t field_slot(const mxArray *structure, int index, int field_number)
+{
+    const std::size_t count = static_cast<std::size_t>(structure->rows) * static_cast<std::size_t>(structure->columns);
+    if (index < 0 || static_cast<std::size_t>(index) >= count || field_number < 0 ||
+        field_number >= structure->field_count)
+        return -1;
+    return static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * static_cast<std::size_t>(structure->field_count) +
+                                       static_cast<std::size_t>(field_number));
+}
+
+int field_number(const mxArray *structure, const char *field)
+{
+    for (int f = 0; field != nullptr && f < structure->field_count; ++f)
+        if (structure->field_names[f] == field)
+            return f;
+    return -1;
+}
+
 }  // namespace
 
 // ---- Making and destroying ----
@@ -684,10 +703,10 @@ const mxArray *field(const mxArray *array, const std::string &name, std::size_t 
     const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
     if (index >= count)
         throw std::out_of_range("stand-in host: struct index past the end");
-    for (int f = 0; f < array->field_count; ++f)
-        if (array->field_names[f] == name)
-            return array->elements[index * static_cast<std::size_t>(array->field_count) + static_cast<std::size_t>(f)];
-    throw std::invalid_argument("stand-in host: no field " + name);
+    const int f = field_number(array, name.c_str());
+    if (f < 0)
+        throw std::invalid_argument("stand-in host: no field " + name);
+    return array->elements[index * static_cast<std::size_t>(array->field_count) + static_cast<std::size_t>(f)];
 }
 
 }  // namespace host
@@ -788,16 +807,10 @@ extern "C" KIV_MATLAB_EXPORT void mxSetField_700(mxArray *structure, int index, 
     const std::size_t count = static_cast<std::size_t>(structure->rows) * static_cast<std::size_t>(structure->columns);
     if (index < 0 || static_cast<std::size_t>(index) >= count)
         host::fatal("mxSetField_700", "index outside the struct");
-    for (int f = 0; field != nullptr && f < structure->field_count; ++f) {
-        if (structure->field_names[f] == field) {
-            host::adopt(structure,
-                        static_cast<std::size_t>(index) * static_cast<std::size_t>(structure->field_count) +
-                            static_cast<std::size_t>(f),
-                        value, "mxSetField_700");
-            return;
-        }
-    }
-    host::fatal("mxSetField_700", "no such field");
+    const int f = host::field_number(structure, field);
+    if (f < 0)
+        host::fatal("mxSetField_700", "no such field");
+    host::adopt(structure, static_cast<std::size_t>(host::field_slot(structure, index, f)), value, "mxSetField_700");
 }
 
 // ==== Reading structs and cells, logicals, and freeing: what kivtrace ====
@@ -805,25 +818,6 @@ extern "C" KIV_MATLAB_EXPORT void mxSetField_700(mxArray *structure, int index, 
 
 namespace host {
 namespace {
-
-// The slot of field `field_number` of element `index`, or -1 when either is outside the struct.
-std::ptrdiff_t field_slot(const mxArray *structure, int index, int field_number)
-{
-    const std::size_t count = static_cast<std::size_t>(structure->rows) * static_cast<std::size_t>(structure->columns);
-    if (index < 0 || static_cast<std::size_t>(index) >= count || field_number < 0 ||
-        field_number >= structure->field_count)
-        return -1;
-    return static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * static_cast<std::size_t>(structure->field_count) +
-                                       static_cast<std::size_t>(field_number));
-}
-
-int field_number(const mxArray *structure, const char *field)
-{
-    for (int f = 0; field != nullptr && f < structure->field_count; ++f)
-        if (structure->field_names[f] == field)
-            return f;
-    return -1;
-}
 
 bool is_class(const mxArray *array, const char *function, Class type, bool structure)
 {
