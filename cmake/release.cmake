@@ -67,9 +67,6 @@ if(NOT WIN32)
   # INDEX: each category, in the order of its first function, with its
   # functions; written when the whole tree is configured, so that it holds
   # every kiv_add_to_octave_index of any folder.
-  # kivtrace's folder is configured before the gateways': its entry is
-  # made here, so that its category follows theirs.
-  kiv_add_to_octave_index(logging kivtrace)
   kiv_add_to_octave_index(demo demo_trial)
   kiv_add_to_octave_index(demo fixation_trial)
   kiv_add_to_octave_index(demo test_demo_trial)
