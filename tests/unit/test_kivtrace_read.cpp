@@ -342,6 +342,9 @@ TEST(KivtraceRead, WhatIsNoLogOfThisFormatIsRefusedWithItsReason)
         {"a damaged line inside", kHeader + "       100  DO_Word(1) -> 0  [0.1 us]\n       150  DO_Word(x) -> 0  [1 us]\n" +
                                       "       200  DO_Word(2) -> 0  [0.1 us]\n",
          "damaged", "line 10"},
+        {"a window value past the float range inside",
+         kHeader + "       100  Set_Window(1, [1 2 3e38 3.5e38 5], 0, 1, 1) -> 0  [1 us]\n       200  Kiv_Clear() -> 0  [1 us]\n",
+         "damaged", "Set_Window(1, [1 2 3e38 3.5e38 5], 0, 1, 1)"},
         {"an unknown operation inside", kHeader + "       100  Reboot() -> 0  [0.1 us]\n       200  Kiv_Clear() -> 0  [1 us]\n",
          "damaged", "Reboot()"},
         {"a block past the blocks file's end", kHeader + "       100  get_Rawtrace(area) -> 0  [1 us]  = block 32768 1024x4\n",

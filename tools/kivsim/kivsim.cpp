@@ -31,6 +31,7 @@
 namespace {
 
 using kivsim_tool::Board;
+using kivsim_tool::is_real_double;
 
 constexpr std::size_t kWordSize = 32;  // the longest command or operation word read, with its NUL
 
@@ -70,11 +71,6 @@ const char *ordinal(int index)
 {
     static const char *const names[] = {"second", "third", "fourth", "fifth"};
     return index >= 0 && index < 4 ? names[index] : "next";
-}
-
-bool is_real_double(const mxArray *array)
-{
-    return mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
 }
 
 // A char row of at most kWordSize - 1 characters, into `word`.

@@ -20,11 +20,6 @@ constexpr int kFormat = 2;
 constexpr std::size_t kWindowsHead = 4;  // count, shape, scalex, scaley
 constexpr std::size_t kWindowFloatsKept = 5 * KIVSIM_WINDOWS_KEPT;
 
-bool is_real_double(const mxArray *array)
-{
-    return array != nullptr && mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
-}
-
 bool is_scalar_struct(const mxArray *array)
 {
     return array != nullptr && mxIsStruct(array) && mxGetNumberOfElements(array) == 1;
@@ -321,6 +316,11 @@ bool start_replay(const Board &board, const mxArray *log, Refusal &refusal)
     default:
         return refuse(refusal, "notLog", "LOG does not hold together: %s.", problem);
     }
+}
+
+bool is_real_double(const mxArray *array)
+{
+    return array != nullptr && mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
 }
 
 }  // namespace kivsim_tool

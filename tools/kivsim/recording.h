@@ -22,6 +22,9 @@ struct Refusal {
 bool refuse(Refusal &refusal, const char *reason, const char *format, ...) KIV_PRINTF_FORMAT(3, 4);
 bool refuse_with(Refusal &refusal, const char *reason, const char *format, va_list arguments);
 
+// A real, full double array (none for a null array).
+bool is_real_double(const mxArray *array);
+
 // Checks `log`, hands it to the board and starts the replay, in place of
 // any replay on. False, with the replay on (if any) as it was, when refused.
 bool start_replay(const Board &board, const mxArray *log, Refusal &refusal);

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "render.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -115,10 +117,11 @@ bool Mapping::open(const char *path, std::string &why)
         return false;
     }
     struct stat status;
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        why = errno != 0 && fstat(file, &status) != 0 ? std::strerror(errno)
-              : S_ISDIR(status.st_mode)             ? "it is a folder"
-                                                    : "it is not a regular file";
+    const bool stated = fstat(file, &status) == 0;
+    if (!stated || !S_ISREG(status.st_mode)) {
+        why = !stated                   ? std::strerror(errno)
+              : S_ISDIR(status.st_mode) ? "it is a folder"
+                                        : "it is not a regular file";
         ::close(file);
         return false;
     }
@@ -162,32 +165,32 @@ enum class Result { integer, pair, record };  // the pair of get_Noise, or NULL;
 enum class Values { none, two, list, block };  // what a call writes into the caller's area
 
 struct Operation {
-    const char *name;
     const char *arguments;  // one letter each: i integer, r float, b bool, a area, w the windows
     Result result;
     Values values;
 };
 
-constexpr int kOperationCount = 18;
+// In the order and numbering of kivrender::kOperationNames.
+constexpr int kOperationCount = kivrender::kOperationCount;
 const Operation kOperations[kOperationCount] = {
-    {"Kiv_Init", "ii", Result::integer, Values::none},
-    {"Kiv_Clear", "", Result::integer, Values::none},
-    {"Reset_Status", "i", Result::integer, Values::none},
-    {"Check", "i", Result::integer, Values::none},
-    {"get_Rawtrace", "a", Result::integer, Values::block},
-    {"get_Level", "a", Result::integer, Values::list},
-    {"Set_Window", "iwirr", Result::integer, Values::none},
-    {"set_Noise", "b", Result::integer, Values::none},
-    {"get_Noise", "", Result::pair, Values::none},
-    {"ShiftOffset", "rr", Result::record, Values::none},
-    {"SetZero", "", Result::record, Values::none},
-    {"Use_Mouse", "ia", Result::integer, Values::two},
-    {"get_Cursor_Pos", "a", Result::integer, Values::two},
-    {"get_Eye", "a", Result::integer, Values::two},
-    {"DO_Word", "i", Result::integer, Values::none},
-    {"DO_Bit", "ii", Result::integer, Values::none},
-    {"Pulse", "ii", Result::integer, Values::none},
-    {"Anaout", "r", Result::integer, Values::none},
+    {"ii", Result::integer, Values::none},     // Kiv_Init
+    {"", Result::integer, Values::none},       // Kiv_Clear
+    {"i", Result::integer, Values::none},      // Reset_Status
+    {"i", Result::integer, Values::none},      // Check
+    {"a", Result::integer, Values::block},     // get_Rawtrace
+    {"a", Result::integer, Values::list},      // get_Level
+    {"iwirr", Result::integer, Values::none},  // Set_Window
+    {"b", Result::integer, Values::none},      // set_Noise
+    {"", Result::pair, Values::none},          // get_Noise
+    {"rr", Result::record, Values::none},      // ShiftOffset
+    {"", Result::record, Values::none},        // SetZero
+    {"ia", Result::integer, Values::two},      // Use_Mouse
+    {"a", Result::integer, Values::two},       // get_Cursor_Pos
+    {"a", Result::integer, Values::two},       // get_Eye
+    {"i", Result::integer, Values::none},      // DO_Word
+    {"ii", Result::integer, Values::none},     // DO_Bit
+    {"ii", Result::integer, Values::none},     // Pulse
+    {"r", Result::integer, Values::none},      // Anaout
 };
 constexpr int kSetWindow = 6;
 constexpr int kGetNoise = 8;
@@ -310,8 +313,9 @@ struct Cursor {
         value = parsed;
         return true;
     }
-    // "[a b ...]": checks it and notes where its numbers are.
-    bool list(Span &span)
+    // "[a b ...]": checks it and notes where its numbers are; `floats`
+    // checks each as the float it is read as later.
+    bool list(Span &span, bool floats = false)
     {
         if (!literal("["))
             return false;
@@ -319,7 +323,7 @@ struct Cursor {
         span.count = 0;
         double value;
         while (!peek(']')) {
-            if ((span.count > 0 && !literal(" ")) || !real(value))
+            if ((span.count > 0 && !literal(" ")) || !(floats ? single(value) : real(value)))
                 return false;
             ++span.count;
         }
@@ -329,15 +333,12 @@ struct Cursor {
     // "[a b ...]" of exactly `count` numbers, into `values`.
     bool numbers(double *values, int count)
     {
-        Span span;
-        if (!list(span) || span.count != count)
+        if (!literal("["))
             return false;
-        Cursor again{span.begin, end};
-        for (int i = 0; i < count; ++i) {
-            again.literal(" ");
-            again.real(values[i]);
-        }
-        return true;
+        for (int i = 0; i < count; ++i)
+            if ((i > 0 && !literal(" ")) || !real(values[i]))
+                return false;
+        return literal("]");
     }
 };
 
@@ -357,7 +358,8 @@ void fill(const Span &span, const char *end, double *values, bool single)
 int find_operation(const char *name, std::size_t length)
 {
     for (int o = 0; o < kOperationCount; ++o)
-        if (std::strlen(kOperations[o].name) == length && std::memcmp(kOperations[o].name, name, length) == 0)
+        if (std::strlen(kivrender::kOperationNames[o]) == length &&
+            std::memcmp(kivrender::kOperationNames[o], name, length) == 0)
             return o;
     return -1;
 }
@@ -393,7 +395,7 @@ bool call_arguments(Cursor &c, const Operation &operation, Line &line)
             break;
         case 'w':
             line.windows = Span{};
-            if (!c.literal("NULL") && !c.list(line.windows))
+            if (!c.literal("NULL") && !c.list(line.windows, true))
                 return false;
             line.arguments[column++] = 0;  // the windows go to a cell of their own
             break;
@@ -951,13 +953,10 @@ mxArray *Reader::make()
     std::vector<const char *> names = {"format", "header", "names", "calls"};
     std::vector<mxArray *> values = {mxCreateDoubleScalar(kFormat), structure(header_fields, 7, header_values),
                                      nullptr, structure(call_fields, 5, call_columns)};
-    const char *operation_names[kOperationCount];
-    for (int o = 0; o < kOperationCount; ++o)
-        operation_names[o] = kOperations[o].name;
-    values[2] = string_cell(operation_names, kOperationCount);
+    values[2] = string_cell(kivrender::kOperationNames, kOperationCount);
     for (int o = 0; o < kOperationCount; ++o) {
         if (columns_.operations[o].record != nullptr) {
-            names.push_back(kOperations[o].name);
+            names.push_back(kivrender::kOperationNames[o]);
             values.push_back(columns_.operations[o].record);
         }
     }
