@@ -3,23 +3,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace kivrender {
-
-void Text::append(const char *format, ...)
-{
-    if (capacity == 0 || used >= capacity - 1)
-        return;
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(data + used, capacity - used, format, args);
-    va_end(args);
-    if (n > 0)
-        used = used + static_cast<size_t>(n) < capacity ? used + static_cast<size_t>(n) : capacity - 1;
-}
 
 // By hand rather than by std::to_chars, whose integer form brings a
 // table that the loader shares between libraries (a "unique" symbol),

@@ -26,13 +26,8 @@ struct Text {
         if (capacity)
             data[0] = '\0';
     }
-    void append(const char *format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Faster than append for the pieces of a call: text as it stands, an
-    // integer in decimal, a real number as real() or shortest() writes it.
+    // The pieces of a call: text as it stands, an integer in decimal, a
+    // real number as real() or shortest() writes it.
     // Inline, so that a literal's length is known where it is put.
     void put(const char *text) { put(text, std::strlen(text)); }
     void put(int64_t value);

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "kivcontrol.h"
 #include "log.h"
@@ -175,7 +176,7 @@ void note_missing()
 #else
 
 // The operations the real library lacks, as bind() found them, for the log's header.
-constexpr int kOperations = 18;
+constexpr int kOperations = kivrender::kOperationCount;
 const char *missing[kOperations];
 int missingCount = 0;
 
@@ -344,7 +345,8 @@ int get_Level(double *area)
 }
 
 // Every one of the 5 * count floats: on the stack for a few windows, else
-// in a buffer of their size.
+// in a buffer of their size. Without the memory for that buffer the call
+// still goes through, its text cut off where the stack's buffer ends.
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
 {
     const Real &r = bound();
@@ -352,8 +354,8 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
         return r.Set_Window(count, windows, shape, scalex, scaley);
     const size_t size = kivtrace::kCallChars + kivrender::kWholeWindowChars * (count > 0 && windows ? count : 0);
     char small[kivtrace::kCallChars + 16 * kivrender::kWholeWindowChars];
-    std::vector<char> large(size > sizeof small ? size : 0);
-    kivrender::Text callText(large.empty() ? small : large.data(), large.empty() ? sizeof small : size);
+    std::unique_ptr<char[]> large(size > sizeof small ? new (std::nothrow) char[size] : nullptr);
+    kivrender::Text callText(large ? large.get() : small, large ? size : sizeof small);
     kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
     return logged(r.Set_Window, callText.data, kNoArea, count, windows, shape, scalex, scaley);
 }
