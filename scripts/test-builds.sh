@@ -83,7 +83,8 @@ record "an older Windows folder reconfigures with its toolchain file" $?
 if cmake -U KIV_CONFIGURED_TOOLCHAIN -S . -B "$matrix/gcc-release" "$toolchain" >>"$matrix/reconfigure.log" 2>&1; then
   record "an older host folder refuses a toolchain file" 1
 else
-  grep -q 'configured without a toolchain' "$matrix/reconfigure.log"
+  # CMake wraps the message at the folder's length: join the lines first.
+  tr -s ' \n' '  ' <"$matrix/reconfigure.log" | grep -q 'configured without a toolchain'
   record "an older host folder refuses a toolchain file" $?
 fi
 cmake -S . -B "$matrix/gcc-release" >>"$matrix/reconfigure.log" 2>&1
