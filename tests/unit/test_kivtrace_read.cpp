@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mexhost.h"
@@ -291,6 +294,7 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
     const std::string cut = "       300  get_Eye(area) -> 0  [0.";
     const std::string damaged = "       300  get_Eye(area) -> 0  [0.5 us]  = [1 2\n";
     const std::string zeros(65536, '\0');
+    const std::string hole_lines = "0  get_Eye(area) -> 0  [0.5 us]  = [1 2]\n       500  DO_Bit(1, 0) -> 0  [0.1 us]\n";
     const std::string next_part = "# kivtrace log, format 2\n# clock 6000000000 ns\n        50  DO_Bit(1, 0) -> 0  [0.1 us]\n";
     const Ending endings[] = {
         {"a whole log", "", 2, 0, {}},
@@ -303,6 +307,8 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
          {"kiv:kivtrace:lostBytes"}},
         {"a damaged last line of a part, then the next", damaged + next_part, 3, static_cast<double>(damaged.size()),
          {"kiv:kivtrace:lostBytes"}},
+        {"lines past a hole, then the next part", zeros + hole_lines + next_part, 3,
+         static_cast<double>(hole_lines.size()), {"kiv:kivtrace:lostBytes"}},
     };
     write_file("every.log.blocks", doubles_bytes(raw_block()));
     for (const Ending &ending : endings) {
@@ -392,6 +398,67 @@ TEST(KivtraceRead, ALogWithNoCallsHasEmptyColumnsAndNoOperationFields)
     expect_shape(read.at("calls", "threw"), 0, 1, "threw");
     EXPECT_EQ(host::field_names(read.log()).size(), 6u);
     EXPECT_EQ(read.column("variables", "call"), (std::vector<double>{0, 0, 0}));
+}
+
+// A log read while its proxy still writes it: lines go into the room the
+// file grew by, and the file is cut to its written length and grown again,
+// as at each unload and load. Each read holds the log as it was up to a
+// moment: its first calls, every one in its row and in order (a call's
+// number is its time in microseconds and its values), as many values as
+// calls, and a cut that takes away the room being read is no crash. What a
+// read meets past the room's zeros, stored since, is counted as lost.
+TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
+{
+    const std::string header = "# kivtrace log, format 2\n# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n";
+    const std::string path = write_file("live.log", header);
+    constexpr int kCalls = 20000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::FILE *file = std::fopen(path.c_str(), "r+b");
+        std::uintmax_t written = header.size();
+        for (int k = 1; file != nullptr && k <= kCalls;) {
+            std::filesystem::resize_file(path, written + (std::uintmax_t{4} << 20));  // room, as the proxy grows
+            for (int n = 0; n < 50; ++n, ++k) {
+                char line[96];
+                const int length = std::snprintf(line, sizeof line, "%10d  get_Eye(area) -> 0  [0.5 us]  = [%d -%d]\n", k, k, k);
+                std::fseek(file, static_cast<long>(written), SEEK_SET);
+                std::fwrite(line, 1, static_cast<std::size_t>(length), file);
+                std::fflush(file);
+                written += static_cast<std::uintmax_t>(length);
+            }
+            std::filesystem::resize_file(path, written);  // cut, as at an unload
+            std::this_thread::yield();
+        }
+        if (file != nullptr)
+            std::fclose(file);
+        done = true;
+    });
+    struct Join {
+        std::thread &thread;
+        ~Join() { thread.join(); }
+    } join{writer};
+
+    std::size_t reads = 0, grew = 0, last = 0;
+    for (bool finished = false; !finished; ++reads) {
+        finished = done;  // one more read once the writer is done: the whole log
+        const Read read(path);
+        ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+        const std::vector<double> time = read.column("calls", "time");
+        if (time.empty())
+            continue;
+        const std::vector<double> values = read.column("get_Eye", "values");
+        ASSERT_EQ(values.size(), 2 * time.size());
+        for (std::size_t i = 0; i < time.size(); ++i) {
+            const double k = static_cast<double>(i + 1);
+            ASSERT_EQ(time[i], k / 1e6) << "row " << k << " of " << time.size() << ", read " << reads + 1;
+            ASSERT_EQ(values[i], k) << "row " << k;
+            ASSERT_EQ(values[time.size() + i], -k) << "row " << k;
+        }
+        grew += time.size() > last;
+        last = time.size();
+    }
+    EXPECT_EQ(last, static_cast<std::size_t>(kCalls));
+    EXPECT_GT(grew, 2u) << "in " << reads << " reads, the log was never met growing";
 }
 
 // A log the proxy wrote ($KIV_PROXY_LOG; skipped when unset): read without

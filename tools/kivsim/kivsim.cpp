@@ -351,14 +351,14 @@ bool replay_file(Call &call, const mxArray *argument)
         return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
                       sizeof path - 1);
     kivlog::Problem problem;
-    double lost = 0;
-    mxArray *log = kivlog::read(path, problem, lost);
+    kivlog::Outcome outcome;
+    mxArray *log = kivlog::read(path, problem, outcome);
     if (log == nullptr)
         return refuse(call, problem.reason, "'replay': %s", problem.message);
-    if (lost > 0)
+    if (outcome.lost > 0)
         mexWarnMsgIdAndTxt("kiv:kivsim:lost",
                            "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.",
-                           lost, path);
+                           outcome.lost, path);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, refusal);
     mxDestroyArray(log);

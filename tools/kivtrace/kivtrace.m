@@ -92,7 +92,9 @@
 %   A damaged or cut last line is skipped with the warning
 %   kiv:kivtrace:lostBytes, the zero bytes that end a log still open or
 %   the log of a process that was killed with kiv:kivtrace:zeroTail; each
-%   says how many bytes.
+%   says how many bytes. A log still being written is read as it was up to
+%   a moment: lines that a read meets past zero bytes were stored while it
+%   read (or past a hole a crash left), and are counted as lost too.
 %   kivtrace('read') with no file reads the newest kivtrace-*.log in
 %   tempdir (the file KIVTRACE_LOG names is not looked for).
 %

@@ -20,21 +20,22 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
         mexErrMsgIdAndTxt("kiv:kivtrace:notFileName", "The log must be named by a file name, as text.");
 
     kivlog::Problem problem;
-    double lost = 0;
-    mxArray *log = kivlog::read(path, problem, lost);
+    kivlog::Outcome outcome;
+    mxArray *log = kivlog::read(path, problem, outcome);
     if (log == nullptr) {
         char identifier[64];
         std::snprintf(identifier, sizeof identifier, "kiv:kivtrace:%s", problem.reason);
         mexErrMsgIdAndTxt(identifier, "%s", problem.message);
     }
-    if (lost > 0)
+    if (outcome.lost > 0)
         mexWarnMsgIdAndTxt("kiv:kivtrace:lostBytes",
-                           "%.0f bytes of %s could not be read (a damaged or cut last line) and are skipped.", lost, path);
-    const double zeros = kivlog::zero_tail(path);
-    if (zeros > 0)
+                           "%.0f bytes of %s could not be read (a damaged or cut last line, or lines past zero bytes, "
+                           "stored while the log was read or past a hole) and are skipped.",
+                           outcome.lost, path);
+    if (outcome.zeros > 0)
         mexWarnMsgIdAndTxt("kiv:kivtrace:zeroTail",
                            "%s ends in %.0f zero bytes, room the proxy had not written yet (the log is still open, or "
                            "its process was killed); they are skipped.",
-                           path, zeros);
+                           path, outcome.zeros);
     plhs[0] = log;
 }

@@ -1,10 +1,11 @@
-// Reading a kivtrace log (logread.h). The file is mapped, not copied, and
+// Reading a kivtrace log (logread.h). The file is read into memory once and
 // walked twice: the first walk checks every line and counts the calls of
 // each operation, so that the second can fill arrays made at their exact
 // sizes, with no growing buffers in between. A MATLAB error (memory) can
 // then only come from making those arrays, after every refusal.
 #include "logread.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdarg>
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,7 +27,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -31,36 +34,13 @@
 namespace kivlog {
 namespace {
 
-// ---- The file, mapped for reading ----
+// ---- The files, read as they were when opened ----
 
-class Mapping {
-public:
-    Mapping() = default;
-    Mapping(const Mapping &) = delete;
-    Mapping &operator=(const Mapping &) = delete;
-    ~Mapping() { close(); }
-
-    // Maps the whole file; false with the system's reason in `why`.
-    bool open(const char *path, std::string &why);
-    const char *data() const { return data_; }
-    std::size_t size() const { return size_; }
-    // Gives back the pages wholly before `upto` that the walk has read:
-    // they stay in the system's file cache, and count no longer in the
-    // process's memory. A later read of them maps them again.
-    void release(const char *upto);
-    void rewind() { released_ = 0; }  // for a walk from the start again
-
-private:
-    void close();
-    const char *data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t released_ = 0;  // bytes from the start given back
-#ifdef _WIN32
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
-#endif
-};
-
+// A log may be read while it is still written, by this process's proxy or
+// another's, and a log is cut to its written length when it closes. So the
+// log is read into memory once, at its size when opened: both walks see the
+// same bytes, and no access can land past an end that a cut has moved (in a
+// mapping, a read there kills the host with SIGBUS).
 #ifdef _WIN32
 std::string system_message(DWORD error)
 {
@@ -71,8 +51,35 @@ std::string system_message(DWORD error)
         text[--length] = '\0';
     return length > 0 ? std::string(text) : "Windows error " + std::to_string(error);
 }
+#endif
 
-bool Mapping::open(const char *path, std::string &why)
+// An open file, its size when opened, and reads at an offset.
+class File {
+public:
+    File() = default;
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    ~File() { close(); }
+
+    // Opens a regular file for reading; false with the system's reason in `why`.
+    bool open(const char *path, std::string &why);
+    std::size_t size() const { return size_; }
+    // Reads up to `bytes` at `offset` into `out`; the bytes read, fewer
+    // when the file has since been cut.
+    std::size_t read(std::uint64_t offset, void *out, std::size_t bytes) const;
+
+private:
+    void close();
+    std::size_t size_ = 0;
+#ifdef _WIN32
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+#else
+    int file_ = -1;
+#endif
+};
+
+#ifdef _WIN32
+bool File::open(const char *path, std::string &why)
 {
     file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -81,83 +88,106 @@ bool Mapping::open(const char *path, std::string &why)
         why = system_message(GetLastError());
         return false;
     }
-    size_ = static_cast<std::size_t>(size.QuadPart);
-    if (size_ == 0)
-        return true;
-    mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping_ != nullptr)
-        data_ = static_cast<const char *>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
-    if (data_ == nullptr) {
-        why = system_message(GetLastError());
+    if (GetFileType(file_) != FILE_TYPE_DISK || (GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY)) {
+        why = "it is not a regular file";
         return false;
     }
+    size_ = static_cast<std::size_t>(size.QuadPart);
     return true;
 }
 
-void Mapping::release(const char *) {}  // Windows trims a read-only view itself under pressure
-
-void Mapping::close()
+std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
 {
-    if (data_ != nullptr)
-        UnmapViewOfFile(data_);
-    if (mapping_ != nullptr)
-        CloseHandle(mapping_);
+    std::size_t done = 0;
+    while (done < bytes) {
+        OVERLAPPED at = {};
+        const std::uint64_t from = offset + done;
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const std::size_t rest = bytes - done;
+        const DWORD ask = rest > (std::size_t(1) << 30) ? DWORD(1) << 30 : static_cast<DWORD>(rest);
+        DWORD got = 0;
+        if (!ReadFile(file_, static_cast<char *>(out) + done, ask, &got, &at) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void File::close()
+{
     if (file_ != INVALID_HANDLE_VALUE)
         CloseHandle(file_);
-    data_ = nullptr;
-    mapping_ = nullptr;
     file_ = INVALID_HANDLE_VALUE;
 }
 #else
-bool Mapping::open(const char *path, std::string &why)
+bool File::open(const char *path, std::string &why)
 {
-    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    file_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file_ < 0) {
         why = std::strerror(errno);
         return false;
     }
     struct stat status;
-    const bool stated = fstat(file, &status) == 0;
+    const bool stated = fstat(file_, &status) == 0;
     if (!stated || !S_ISREG(status.st_mode)) {
         why = !stated                   ? std::strerror(errno)
               : S_ISDIR(status.st_mode) ? "it is a folder"
                                         : "it is not a regular file";
-        ::close(file);
         return false;
     }
     size_ = static_cast<std::size_t>(status.st_size);
-    if (size_ > 0) {
-        void *mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file, 0);
-        if (mapped == MAP_FAILED) {
-            why = std::strerror(errno);
-            size_ = 0;
-            ::close(file);
-            return false;
-        }
-        data_ = static_cast<const char *>(mapped);
-        madvise(mapped, size_, MADV_SEQUENTIAL);
-    }
-    ::close(file);  // the mapping stays
     return true;
 }
 
-void Mapping::release(const char *upto)
+std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
 {
-    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t end = static_cast<std::size_t>(upto - data_) / page * page;
-    if (end <= released_ + (std::size_t(16) << 20))  // in steps of 16 MB at least
-        return;
-    madvise(const_cast<char *>(data_) + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = pread(file_, static_cast<char *>(out) + done, bytes - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
-void Mapping::close()
+void File::close()
 {
-    if (data_ != nullptr)
-        munmap(const_cast<char *>(data_), size_);
-    data_ = nullptr;
+    if (file_ >= 0)
+        ::close(file_);
+    file_ = -1;
 }
 #endif
+
+// The bytes of a file as they were when it was read: at most its size
+// when opened, fewer when it was cut on the way.
+class Snapshot {
+public:
+    bool open(const char *path, std::string &why)
+    {
+        File file;
+        if (!file.open(path, why))
+            return false;
+        if (file.size() == 0)
+            return true;
+        data_.reset(new (std::nothrow) char[file.size()]);
+        if (!data_) {
+            why = "there is not enough memory to read it";
+            return false;
+        }
+        size_ = file.read(0, data_.get(), file.size());
+        return true;
+    }
+    const char *data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
 
 // ---- What a log holds ----
 
@@ -546,6 +576,22 @@ bool starts_with(const char *begin, const char *end, const char *prefix)
     return static_cast<std::size_t>(end - begin) >= length && std::memcmp(begin, prefix, length) == 0;
 }
 
+// The first part that starts in [begin, end): its first line, at the start
+// of a line or after a zero byte; `end` when none does.
+const char *next_part(const char *begin, const char *end)
+{
+    const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+    for (std::size_t at = text.find(kFormatLine); at != std::string_view::npos; at = text.find(kFormatLine, at + 1))
+        if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\0')
+            return begin + at;
+    return end;
+}
+
+std::ptrdiff_t nonzero_bytes(const char *begin, const char *end)
+{
+    return end - begin - std::count(begin, end, '\0');
+}
+
 // ---- The reader ----
 
 // The arrays of the struct, made after the first walk, filled by the second.
@@ -568,7 +614,7 @@ struct Columns {
 class Reader {
 public:
     Reader(const char *path, Problem &problem) : path_(path), problem_(problem) {}
-    mxArray *read(double &lost);
+    mxArray *read(Outcome &outcome);
 
 private:
     bool refuse(const char *reason, const char *format, ...)
@@ -595,7 +641,7 @@ private:
 
     const char *path_;
     Problem &problem_;
-    Mapping log_;
+    Snapshot log_;
     const char *content_end_ = nullptr;  // before the zero tail
     double lost_ = 0;
     std::size_t line_number_ = 0;
@@ -604,8 +650,8 @@ private:
     int parts_ = 0;
     std::int64_t first_clock_ = 0;
     double part_offset_ = 0;  // s from the first part's opening to this part's
-    Mapping *blocks_ = nullptr;
-    std::vector<std::pair<std::string, Mapping *>> blocks_files_;
+    const File *blocks_ = nullptr;
+    std::vector<std::pair<std::string, std::unique_ptr<File>>> blocks_files_;
 
     // What the first walk found.
     std::string date_, library_, previous_, blocks_path_;
@@ -619,13 +665,6 @@ private:
     std::size_t call_row_ = 0;
     std::size_t operation_row_[kOperationCount] = {};
     std::size_t variable_row_ = 0;
-
-public:
-    ~Reader()
-    {
-        for (auto &file : blocks_files_)
-            delete file.second;
-    }
 };
 
 bool Reader::refuse(const char *reason, const char *format, ...)
@@ -660,16 +699,16 @@ bool Reader::open_blocks(const std::string &name)
         blocks_path_ = path;
     for (const auto &file : blocks_files_) {
         if (file.first == path) {
-            blocks_ = file.second;
+            blocks_ = file.second.get();
             return true;
         }
     }
-    Mapping *mapping = new Mapping;
-    blocks_files_.emplace_back(path, mapping);
+    blocks_files_.emplace_back(path, std::unique_ptr<File>(new File));
+    File &file = *blocks_files_.back().second;
     std::string why;
-    if (!mapping->open(path.c_str(), why))
+    if (!file.open(path.c_str(), why))
         return refuse("blocks", "cannot open %s, the blocks file of %s: %s.", path.c_str(), path_, why.c_str());
-    blocks_ = mapping;
+    blocks_ = &file;
     return true;
 }
 
@@ -809,9 +848,13 @@ void Reader::store(const Line &line)
     } else if (line.wrote && operation.values == Values::block) {
         mxArray *cell = mxCreateDoubleMatrix_700(line.block_rows, line.block_columns, mxREAL);
         const std::size_t bytes = 8 * static_cast<std::size_t>(line.block_rows) * static_cast<std::size_t>(line.block_columns);
-        if (bytes > 0) {
-            std::memcpy(mxGetPr(cell), blocks_->data() + line.block_offset, bytes);  // little-endian, as the file
-            blocks_->release(blocks_->data() + line.block_offset + bytes);
+        // Little-endian, as the file. Only a cut made since the first
+        // walk measured the file leaves bytes unread: they are NaN, and lost.
+        double *block = mxGetPr(cell);
+        const std::size_t got = blocks_->read(static_cast<std::uint64_t>(line.block_offset), block, bytes);
+        if (got < bytes) {
+            std::fill(block + got / 8, block + bytes / 8, std::numeric_limits<double>::quiet_NaN());
+            lost_ += static_cast<double>(bytes - got);
         }
         mxSetCell_700(out.cells, static_cast<int>(k), cell);
     } else if (operation.values == Values::list || operation.values == Values::block) {
@@ -828,7 +871,6 @@ bool Reader::walk(bool store)
 {
     const char *p = log_.data();
     const char *const end = content_end_;
-    log_.rewind();
     line_number_ = 0;
     parts_ = 0;
     Line line;
@@ -843,7 +885,13 @@ bool Reader::walk(bool store)
             lose(store, zero - p);
             while (zero < end && *zero == '\0')
                 ++zero;
-            p = zero;
+            // Past the zeros, only a part of its own is read: bytes there up
+            // to the next part were stored after the room the zeros are (lines
+            // a live log's writer added while it was read, or past a hole a
+            // power cut left), so the calls between are missing. They are
+            // lost, and the read stays what the log held up to a moment.
+            p = next_part(zero, end);
+            lose(store, nonzero_bytes(zero, p));
             continue;
         }
         if (newline == nullptr) {  // a line is written whole, its newline last
@@ -867,7 +915,6 @@ bool Reader::walk(bool store)
                           std::string(p, line_end).c_str(), line_end - p > 60 ? "..." : "");
         }
         p = next;
-        log_.release(p);
     }
     return true;
 }
@@ -967,9 +1014,8 @@ mxArray *Reader::make()
     return structure(names.data(), static_cast<int>(names.size()), values.data());
 }
 
-mxArray *Reader::read(double &lost)
+mxArray *Reader::read(Outcome &outcome)
 {
-    lost = 0;
     std::string why;
     if (!log_.open(path_, why)) {
         refuse("cannotOpen", "cannot open %s: %s.", path_, why.c_str());
@@ -978,6 +1024,7 @@ mxArray *Reader::read(double &lost)
     content_end_ = log_.data() + log_.size();
     while (content_end_ > log_.data() && content_end_[-1] == '\0')
         --content_end_;
+    outcome.zeros = static_cast<double>(log_.data() + log_.size() - content_end_);
     if (content_end_ == log_.data()) {
         refuse("empty", "%s is empty: it holds no kivtrace log.", path_);
         return nullptr;
@@ -986,30 +1033,19 @@ mxArray *Reader::read(double &lost)
         return nullptr;
     mxArray *log = make();
     walk(true);
-    lost = lost_;
+    outcome.lost = lost_;
     return log;
 }
 
 }  // namespace
 
-mxArray *read(const char *path, Problem &problem, double &lost)
+mxArray *read(const char *path, Problem &problem, Outcome &outcome)
 {
     problem.reason[0] = '\0';
     problem.message[0] = '\0';
+    outcome = Outcome{};
     Reader reader(path, problem);
-    return reader.read(lost);
-}
-
-double zero_tail(const char *path)
-{
-    Mapping file;
-    std::string why;
-    if (!file.open(path, why))
-        return 0;
-    std::size_t zeros = 0;
-    while (zeros < file.size() && file.data()[file.size() - 1 - zeros] == '\0')
-        ++zeros;
-    return static_cast<double>(zeros);
+    return reader.read(outcome);
 }
 
 }  // namespace kivlog

@@ -9,16 +9,16 @@
 
 namespace kivlog {
 struct Problem { char reason[32]; char message[1024]; };  // reason: the <reason> of kiv:<caller>:<reason>
-// Reads the log at `path` into the struct kivtrace('read') returns
-// (docs/kivtrace-log.md). Returns nullptr with `problem` set when it cannot.
-// `lost` gets the bytes at the end that could not be read (the caller warns).
-mxArray *read(const char *path, Problem &problem, double &lost);
-
-// The zero bytes that end the file at `path` (room the proxy had not
-// written yet: the log is open, or its process was killed), which read()
-// skips; 0 when there are none or the file cannot be read. For the
-// caller's warning.
-double zero_tail(const char *path);
+struct Outcome {
+    double lost = 0;   // bytes that could not be read (a damaged or cut last line, lines past zero
+                       // bytes that start no part); the caller warns
+    double zeros = 0;  // zero bytes that end the file: room the proxy had not written yet (the log is
+                       // open, or its process was killed), skipped
+};
+// Reads the log at `path`, as it is when opened, into the struct
+// kivtrace('read') returns (docs/kivtrace-log.md). Returns nullptr with
+// `problem` set when it cannot.
+mxArray *read(const char *path, Problem &problem, Outcome &outcome);
 }
 
 #endif
