@@ -355,6 +355,10 @@ TEST(KivtraceRead, WhatIsNoLogOfThisFormatIsRefusedWithItsReason)
          "damaged", "Reboot()"},
         {"a block past the blocks file's end", kHeader + "       100  get_Rawtrace(area) -> 0  [1 us]  = block 32768 1024x4\n",
          "blocks", "past the end"},
+        {"a blocks file in another folder", "# kivtrace log, format 2\n# blocks ../every.log.blocks\n", "blocks",
+         "no file name in the log's folder"},
+        {"a blocks file by its full path", "# kivtrace log, format 2\n# blocks /etc/passwd\n", "blocks",
+         "no file name in the log's folder"},
         {"a block in a part without a blocks file", "# kivtrace log, format 2\n       100  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x4\n",
          "blocks", "names no blocks file"},
     };

@@ -691,6 +691,16 @@ bool Reader::first_line()
 
 bool Reader::open_blocks(const std::string &name)
 {
+    // The proxy writes the blocks file beside the log; a name that leads
+    // elsewhere would have a log from anywhere read any file into the struct.
+#ifdef _WIN32
+    const char *const separators = "/\\:";
+#else
+    const char *const separators = "/";
+#endif
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string::npos)
+        return refuse("blocks", "line %zu of %s names its blocks file \"%.200s\", which is no file name in the log's "
+                      "folder.", line_number_, path_, name.c_str());
     std::string folder(path_);
     const std::size_t slash = folder.find_last_of("/\\");
     folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
