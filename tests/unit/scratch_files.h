@@ -1,22 +1,35 @@
 // Files that a test writes for itself: a folder of the test program's own
-// in the temporary folder, made once, and files written whole into it.
+// in the temporary folder, made once and removed at the end, and files
+// written whole into it.
 #ifndef KIV_TEST_SCRATCH_FILES_H
 #define KIV_TEST_SCRATCH_FILES_H
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <direct.h>
+#include <process.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace test {
+
+inline long long process_id()
+{
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return getpid();
+#endif
+}
 
 inline const std::string &scratch_folder()
 {
@@ -26,8 +39,10 @@ inline const std::string &scratch_folder()
 #else
         const char *tmp = std::getenv("TMPDIR");
 #endif
+        // CTest runs each test case in a process of its own, several at once:
+        // the process id keeps their files apart.
         std::string made = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kiv-scratch-" +
-                           std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&tmp) & 0xffff);
+                           std::to_string(process_id());
 #if defined(_WIN32)
         _mkdir(made.c_str());
 #else
@@ -35,6 +50,14 @@ inline const std::string &scratch_folder()
 #endif
         return made;
     }();
+    // Removed with its files when the program ends.
+    static const struct Removal {
+        ~Removal()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removal;
     return path;
 }
 

@@ -860,8 +860,9 @@ void Reader::store(const Line &line)
         const std::size_t bytes = 8 * static_cast<std::size_t>(line.block_rows) * static_cast<std::size_t>(line.block_columns);
         // Little-endian, as the file. Only a cut made since the first
         // walk measured the file leaves bytes unread: they are NaN, and lost.
+        // An empty block needs no blocks file.
         double *block = mxGetPr(cell);
-        const std::size_t got = blocks_->read(static_cast<std::uint64_t>(line.block_offset), block, bytes);
+        const std::size_t got = bytes > 0 ? blocks_->read(static_cast<std::uint64_t>(line.block_offset), block, bytes) : 0;
         if (got < bytes) {
             std::fill(block + got / 8, block + bytes / 8, std::numeric_limits<double>::quiet_NaN());
             lost_ += static_cast<double>(bytes - got);
