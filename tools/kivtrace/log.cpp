@@ -1016,13 +1016,13 @@ namespace {
 
 // Writes a call's line in place, with what it wrote when `written` is not
 // null and the variables that changed unless it threw.
-void write_line(uint64_t start, uint64_t end, const char *call, const char *result, const kivtrace::Written *written,
-                bool threw)
+void write_line(uint64_t start, uint64_t end, std::string_view call, std::string_view result,
+                const kivtrace::Written *written, bool threw)
 {
     std::lock_guard<std::mutex> hold(lock);
     if (!logOpen.load(std::memory_order_relaxed))
         return;
-    const size_t callLength = std::strlen(call), resultLength = std::strlen(result);
+    const size_t callLength = call.size(), resultLength = result.size();
     const bool block = written && written->block;
     const size_t listed = written && !block ? written->count : 0;
     const uint64_t most = callLength + resultLength + listed * (kivrender::kShortestChars + 1) + kLineExtra;
@@ -1032,8 +1032,8 @@ void write_line(uint64_t start, uint64_t end, const char *call, const char *resu
     }
     char *const line = at(state.text);
     char *out = put(line, (start - state.opened) / 1000, 10, ' ');
-    out = put(put(put(out, "  "), call, callLength), " -> ");
-    out = put(put(out, result, resultLength), "  [");
+    out = put(put(put(out, "  "), call.data(), callLength), " -> ");
+    out = put(put(out, result.data(), resultLength), "  [");
     const uint64_t took = end - start;
     out = put(put(out, took / 1000), ".");
     out = put(put(out, took % 1000, 3, '0'), " us]");
@@ -1074,12 +1074,13 @@ void write_line(uint64_t start, uint64_t end, const char *call, const char *resu
 
 }  // namespace
 
-void kivtrace::write_call(uint64_t start, uint64_t end, const char *call, const char *result, const Written *written)
+void kivtrace::write_call(uint64_t start, uint64_t end, std::string_view call, std::string_view result,
+                          const Written *written)
 {
     write_line(start, end, call, result, written, false);
 }
 
-void kivtrace::write_exception(uint64_t start, uint64_t end, const char *call)
+void kivtrace::write_exception(uint64_t start, uint64_t end, std::string_view call)
 {
     write_line(start, end, call, "exception", nullptr, true);
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kivtrace {
 
@@ -59,11 +60,11 @@ struct Written {
 // the call's duration, what it wrote (when `written` is not null) and the
 // variables that changed since the log last showed them. Past the size
 // limit the log gets one last line saying it stopped, and closes.
-void write_call(uint64_t start, uint64_t end, const char *call, const char *result, const Written *written);
+void write_call(uint64_t start, uint64_t end, std::string_view call, std::string_view result, const Written *written);
 
 // The line of a call that threw: its result is "exception", and nothing
 // follows but the duration.
-void write_exception(uint64_t start, uint64_t end, const char *call);
+void write_exception(uint64_t start, uint64_t end, std::string_view call);
 
 // A line that starts with "# ", for notes in the header.
 void write_note(const char *text);

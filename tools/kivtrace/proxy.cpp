@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <memory>
 #include <new>
 
@@ -57,20 +58,15 @@ kivtrace::Variables variables;  // where the real library holds them
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
 
-// The caller's area an operation writes into: `count` doubles at `data`,
-// a raw block when `block` is set.
-struct Area {
-    double *data;
-    size_t count;
-    bool block;
-};
+// The caller's area an operation writes into, as the log records it.
+using Area = kivtrace::Written;
 constexpr Area kNoArea{nullptr, 0, false};
 
 // Calls the real operation and logs it, rendered as `call` before it ran:
 // the result it returned and what it wrote into `area`, or that it threw
 // (passed on).
 template <typename R, typename... P, typename... A>
-R logged(R (*operation)(P...), const char *call, Area area, A... args)
+R logged(R (*operation)(P...), std::string_view call, Area area, A... args)
 {
     const uint64_t start = kivtrace::now();
     R result{};
@@ -84,8 +80,7 @@ R logged(R (*operation)(P...), const char *call, Area area, A... args)
     char answer[kivtrace::kResultChars];
     kivrender::Text answerText(answer, sizeof answer);
     kivrender::result(answerText, result);
-    const kivtrace::Written written{area.data, area.count, area.block};
-    kivtrace::write_call(start, end, call, answer, area.data ? &written : nullptr);
+    kivtrace::write_call(start, end, call, std::string_view(answer, answerText.used), area.data ? &area : nullptr);
     return result;
 }
 
@@ -98,7 +93,7 @@ R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), Area are
     char call[kivtrace::kCallChars];
     kivrender::Text callText(call, sizeof call);
     render(callText, args...);
-    return logged(operation, call, area, args...);
+    return logged(operation, std::string_view(call, callText.used), area, args...);
 }
 
 // Stands for an operation the real library does not export, or for all
@@ -357,7 +352,8 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
     std::unique_ptr<char[]> large(size > sizeof small ? new (std::nothrow) char[size] : nullptr);
     kivrender::Text callText(large ? large.get() : small, large ? size : sizeof small);
     kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
-    return logged(r.Set_Window, callText.data, kNoArea, count, windows, shape, scalex, scaley);
+    return logged(r.Set_Window, std::string_view(callText.data, callText.used), kNoArea, count, windows, shape, scalex,
+                  scaley);
 }
 
 int set_Noise(bool on) { return traced(bound().set_Noise, kivrender::set_Noise, kNoArea, on); }
