@@ -1,52 +1,76 @@
-# kiv_add_gateway(<name> <source>): the MEX file <name> in each flavour.
-# It exports mexFunction alone and binds KivControl, libmx and libmex by
-# name at load time, finding KivControl beside itself.
-
-function(kiv_gateway_target target name source)
-  add_library(${target} MODULE ${source} ${PROJECT_SOURCE_DIR}/frame/entry.cpp)
+# kiv_mex_target(<target> <name> <flavour> <folder> <source>...): one
+# flavour (matlab or octave) of the MEX file <name>, in <folder> of the
+# build tree and installed to the same folder. It exports mexFunction alone
+# and, on Linux, is bound when it loads (-z now): the loader binds every
+# import when the file is opened, even for a host that opens it for lazy
+# binding, so a host or library that lacks a function it calls stops the
+# file from loading instead of ending the process at that call ("symbol
+# lookup error").
+function(kiv_mex_target target name flavour folder)
+  add_library(${target} MODULE ${ARGN})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
-  target_compile_definitions(${target} PRIVATE KIV_GATEWAY_NAME="${name}")
   target_compile_options(${target} PRIVATE ${KIV_WARNINGS})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} PREFIX ""
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
-  target_link_libraries(${target} PRIVATE KivControl)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
     # MinGW's C, C++ and thread runtimes are linked in (-static), so the file
-    # needs only KivControl.dll, libmx.dll, libmex.dll and Windows' own DLLs.
-    # Nothing is exported unless marked: mexFunction alone is. KivControl's
-    # variables must be reached through __declspec(dllimport): the linker
-    # may not patch data references at load time instead (auto-import).
+    # needs only the DLLs it calls and Windows' own. Nothing is exported
+    # unless marked: mexFunction alone is.
     target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
-    target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols -Wl,--disable-auto-import)
+    target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols)
   else()
-    # -z now: the loader binds every import when the file is opened, even
-    # for a host that opens it for lazy binding, so a KivControl that lacks
-    # an operation stops the file from loading instead of ending the
-    # process at the first call ("symbol lookup error").
-    target_link_options(${target} PRIVATE
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,--enable-new-dtags -Wl,-z,now)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,-z,now)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+  endif()
+  if(flavour STREQUAL matlab)
+    set_target_properties(${target} PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
+    target_link_libraries(${target} PRIVATE kiv_libmx_import kiv_libmex_import)
+    install(TARGETS ${target} LIBRARY DESTINATION ${folder} RUNTIME DESTINATION ${folder})
+  else()
+    set_target_properties(${target} PROPERTIES SUFFIX .mex LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
+    target_compile_definitions(${target} PRIVATE KIV_FLAVOUR_OCTAVE)
+    # Octave's headers are not ours to hold to our warnings. Octave serves
+    # the mx and mex functions itself when it loads the file.
+    target_include_directories(${target} SYSTEM PRIVATE ${KIV_OCTAVE_INCLUDE} ${KIV_OCTAVE_INCLUDE}/..)
+    install(TARGETS ${target} LIBRARY DESTINATION ${folder})
+  endif()
+endfunction()
+
+# The flavours this build makes: matlab, and octave when Octave's headers
+# were found.
+set(KIV_FLAVOURS matlab)
+if(KIV_BUILD_OCTAVE)
+  list(APPEND KIV_FLAVOURS octave)
+endif()
+
+# One flavour of a gateway: the frame's entry with it, bound to KivControl
+# by name at load time, finding KivControl beside itself.
+function(kiv_gateway_target target name flavour source)
+  kiv_mex_target(${target} ${name} ${flavour} ${flavour} ${source} ${PROJECT_SOURCE_DIR}/frame/entry.cpp)
+  target_compile_definitions(${target} PRIVATE KIV_GATEWAY_NAME="${name}")
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+  target_link_libraries(${target} PRIVATE KivControl)
+  if(WIN32)
+    # KivControl's variables must be reached through __declspec(dllimport):
+    # the linker may not patch data references at load time instead
+    # (auto-import).
+    target_link_options(${target} PRIVATE -Wl,--disable-auto-import)
+  else()
+    target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
   endif()
 endfunction()
 
 set(KIV_GATEWAYS "" CACHE INTERNAL "")
 
+# kiv_add_gateway(<name> <source>): the MEX file <name> in each flavour,
+# with its help file beside it and its place in the Octave package.
 function(kiv_add_gateway name source)
-  kiv_gateway_target(${name}_matlab ${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-  set_target_properties(${name}_matlab PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
-    LIBRARY_OUTPUT_DIRECTORY ${KIV_MATLAB_DIR} RUNTIME_OUTPUT_DIRECTORY ${KIV_MATLAB_DIR})
-  target_link_libraries(${name}_matlab PRIVATE kiv_libmx_import kiv_libmex_import)
-
-  if(KIV_BUILD_OCTAVE)
-    kiv_gateway_target(${name}_octave ${name} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
-    set_target_properties(${name}_octave PROPERTIES SUFFIX .mex LIBRARY_OUTPUT_DIRECTORY ${KIV_OCTAVE_DIR})
-    target_compile_definitions(${name}_octave PRIVATE KIV_FLAVOUR_OCTAVE)
-    # Octave's headers are not ours to hold to our warnings.
-    target_include_directories(${name}_octave SYSTEM PRIVATE ${KIV_OCTAVE_INCLUDE} ${KIV_OCTAVE_INCLUDE}/..)
-    # Octave serves the mx and mex functions itself when it loads the file.
-  endif()
+  foreach(flavour IN LISTS KIV_FLAVOURS)
+    kiv_gateway_target(${name}_${flavour} ${name} ${flavour} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  endforeach()
   set(KIV_GATEWAYS ${KIV_GATEWAYS} ${name} CACHE INTERNAL "")
 
   # The Octave package builds every source of its src/ folder into a MEX
@@ -59,10 +83,6 @@ function(kiv_add_gateway name source)
   # The comment-only help file goes beside the MEX file, so that
   # `help <name>` works; calls still run the MEX file.
   kiv_add_beside_gateways(${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
-  install(TARGETS ${name}_matlab LIBRARY DESTINATION matlab RUNTIME DESTINATION matlab)
-  if(KIV_BUILD_OCTAVE)
-    install(TARGETS ${name}_octave LIBRARY DESTINATION octave)
-  endif()
 endfunction()
 
 # Copies a file into each flavour's folder at configure time and installs it
@@ -97,46 +117,16 @@ endfunction()
 # [LIBRARIES ...]): a tool's MEX file <name> in each flavour folder (or in
 # its <folder>, such as private), as the targets <name>_matlab and
 # <name>_octave. Like a gateway it exports mexFunction alone and is bound at
-# load, so a host without one of the mx or mex functions it calls refuses
-# it when it loads, not at that call; unlike one it links no KivControl.
+# load; unlike one it links no KivControl.
 function(kiv_add_tool_mex name)
   cmake_parse_arguments(PARSE_ARGV 1 tool "" "SUBDIR" "SOURCES;INCLUDES;LIBRARIES")
-  set(flavours matlab)
-  if(KIV_BUILD_OCTAVE)
-    list(APPEND flavours octave)
-  endif()
-  foreach(flavour IN LISTS flavours)
-    set(target ${name}_${flavour})
-    set(destination ${flavour})
+  foreach(flavour IN LISTS KIV_FLAVOURS)
+    set(folder ${flavour})
     if(tool_SUBDIR)
-      string(APPEND destination /${tool_SUBDIR})
+      string(APPEND folder /${tool_SUBDIR})
     endif()
-    add_library(${target} MODULE ${tool_SOURCES})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame ${PROJECT_SOURCE_DIR}/tools/common
-                                                 ${tool_INCLUDES})
-    target_compile_options(${target} PRIVATE ${KIV_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${tool_LIBRARIES})
-    set_target_properties(${target} PROPERTIES
-      OUTPUT_NAME ${name} PREFIX ""
-      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    if(WIN32)
-      target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
-      target_link_options(${target} PRIVATE -static -Wl,--exclude-all-symbols)
-    else()
-      target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map -Wl,-z,now)
-      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
-    endif()
-    if(flavour STREQUAL matlab)
-      set_target_properties(${target} PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
-        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination}
-        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination})
-      target_link_libraries(${target} PRIVATE kiv_libmx_import kiv_libmex_import)
-      install(TARGETS ${target} LIBRARY DESTINATION ${destination} RUNTIME DESTINATION ${destination})
-    else()
-      set_target_properties(${target} PROPERTIES SUFFIX .mex LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${destination})
-      target_compile_definitions(${target} PRIVATE KIV_FLAVOUR_OCTAVE)
-      target_include_directories(${target} SYSTEM PRIVATE ${KIV_OCTAVE_INCLUDE} ${KIV_OCTAVE_INCLUDE}/..)
-      install(TARGETS ${target} LIBRARY DESTINATION ${destination})
-    endif()
+    kiv_mex_target(${name}_${flavour} ${name} ${flavour} ${folder} ${tool_SOURCES})
+    target_include_directories(${name}_${flavour} PRIVATE ${PROJECT_SOURCE_DIR}/tools/common ${tool_INCLUDES})
+    target_link_libraries(${name}_${flavour} PRIVATE ${tool_LIBRARIES})
   endforeach()
 endfunction()
