@@ -24,6 +24,7 @@
 //                     of DO_Word(7) while this thread makes N of kivword(3);
 //                     every line of the log is whole, every call is there
 // Prints what it found; exits 0 when all is as expected.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -214,6 +215,18 @@ void expect_complete(const std::string &path, const std::string &text)
 
 int reload(const std::string &folder)
 {
+    // A default log of an earlier process that had this one's id (ids are
+    // reused): no part of this session, so no part names it as its previous.
+    std::string stale;
+    if (environment("KIVTRACE_LOG").empty()) {
+#ifdef _WIN32
+        stale = temporary_folder() + "\\";
+#else
+        stale = temporary_folder() + "/";
+#endif
+        stale += "kivtrace-20000101-000000-" + std::to_string(process_id()) + ".log";
+        std::ofstream(stale, std::ios::binary) << "# kivtrace log, format 2\n";
+    }
     const long before = open_handles();
     expect(!real_loaded(), "no real library before the first load");
     {
@@ -238,7 +251,9 @@ int reload(const std::string &folder)
         expect_complete(named, text);
         expect(count_of(text, "# kivtrace log, format 2\n") == 2, "the named log holds two parts");
     } else {
-        const std::vector<std::string> logs = default_logs();
+        std::vector<std::string> logs = default_logs();
+        logs.erase(std::remove(logs.begin(), logs.end(), stale), logs.end());
+        std::remove(stale.c_str());
         expect(logs.size() == 2, "two default logs of this process (" + std::to_string(logs.size()) + ")");
         if (logs.size() != 2)
             return 1;

@@ -150,9 +150,8 @@ uint64_t size_limit()
 }
 
 // The local date and time, for the header and the default file name.
-struct tm local_time()
+struct tm local_time(time_t seconds = std::time(nullptr))
 {
-    const time_t seconds = std::time(nullptr);
     struct tm parts;
 #ifdef _WIN32
     localtime_s(&parts, &seconds);
@@ -196,14 +195,28 @@ bool default_name(const C *name, unsigned long pid, C stamp[16], unsigned long &
     return count >= 1 && numbers[0] == pid;
 }
 
+// A default log's stamp for the time `seconds`: YYYYMMDD-HHMMSS, local time.
+void stamp_of(time_t seconds, char stamp[16])
+{
+    const struct tm t = local_time(seconds);
+    std::strftime(stamp, 16, "%Y%m%d-%H%M%S", &t);
+}
+
 // True when `name` is a default log of `pid` later than the one of
 // `stamp` and `n` (none yet when `stamp` is empty), which it then becomes.
+// A log whose stamp is before `since` (the process's start) is another
+// process's that had the same id, and is passed over.
 template <typename C>
-bool newer(const C *name, unsigned long pid, C stamp[16], unsigned long &n)
+bool newer(const C *name, unsigned long pid, const char since[16], C stamp[16], unsigned long &n)
 {
     C found[16];
     unsigned long foundN = 0;
     if (!default_name(name, pid, found, foundN))
+        return false;
+    int after = 0;
+    for (size_t k = 0; k < 15 && since[k] && !after; ++k)
+        after = found[k] < static_cast<C>(since[k]) ? -1 : found[k] > static_cast<C>(since[k]) ? 1 : 0;
+    if (after < 0)
         return false;
     int order = stamp[0] ? 0 : 1;
     for (size_t k = 0; k < 15 && !order; ++k)
@@ -218,6 +231,16 @@ bool newer(const C *name, unsigned long pid, C stamp[16], unsigned long &n)
 #ifdef _WIN32
 
 unsigned long process_id() { return GetCurrentProcessId(); }
+
+// When this process started, in seconds since 1970; 0 when unknown.
+time_t process_start()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    const uint64_t ticks = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return static_cast<time_t>(ticks / 10000000u - 11644473600u);  // 100 ns since 1601
+}
 
 uint64_t view_granularity()
 {
@@ -335,10 +358,13 @@ void newest_part(const Char *folder, Char *path)
     const HANDLE search = FindFirstFileW(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE)
         return;
+    char since[16] = "";
+    if (const time_t start = process_start())
+        stamp_of(start, since);
     wchar_t stamp[16] = L"";
     unsigned long n = 0;
     do {
-        if (newer<wchar_t>(entry.cFileName, process_id(), stamp, n))
+        if (newer<wchar_t>(entry.cFileName, process_id(), since, stamp, n))
             _snwprintf(path, kPathChars, L"%ls\\%ls", folder, entry.cFileName);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
@@ -372,6 +398,40 @@ const Char *base_name(const Char *path)
 #else
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+
+// The start of a small file of /proc, as text; "" when it cannot be read.
+void read_proc(const char *path, char *text, size_t capacity)
+{
+    text[0] = 0;
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    const ssize_t n = ::read(file, text, capacity - 1);
+    ::close(file);
+    text[n > 0 ? n : 0] = 0;
+}
+
+// When this process started, in seconds since 1970: the boot time and the
+// clock ticks from it to the start (the 22nd field of /proc/self/stat,
+// counted after the command's closing parenthesis); 0 when unknown.
+time_t process_start()
+{
+    char stat[1024], boot[8192];
+    read_proc("/proc/self/stat", stat, sizeof stat);
+    read_proc("/proc/stat", boot, sizeof boot);
+    const char *field = std::strrchr(stat, ')');
+    const char *btime = std::strstr(boot, "\nbtime ");
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!field || !btime || ticks <= 0)
+        return 0;
+    for (int k = 2; k < 22 && field; ++k)
+        field = std::strchr(field + 1, ' ');
+    if (!field)
+        return 0;
+    const unsigned long long started = std::strtoull(field + 1, nullptr, 10);
+    const unsigned long long booted = std::strtoull(btime + 7, nullptr, 10);
+    return booted ? static_cast<time_t>(booted + started / static_cast<unsigned long long>(ticks)) : 0;
+}
 
 uint64_t view_granularity() { return static_cast<uint64_t>(sysconf(_SC_PAGESIZE)); }
 
@@ -486,10 +546,12 @@ void newest_part(const Char *folder, Char *path)
     DIR *dir = opendir(folder);
     if (!dir)
         return;
-    char stamp[16] = "";
+    char since[16] = "", stamp[16] = "";
+    if (const time_t start = process_start())
+        stamp_of(start, since);
     unsigned long n = 0;
     while (const dirent *entry = readdir(dir))
-        if (newer<char>(entry->d_name, process_id(), stamp, n) &&
+        if (newer<char>(entry->d_name, process_id(), since, stamp, n) &&
             std::snprintf(path, kPathChars, "%s/%s", folder, entry->d_name) >= static_cast<int>(kPathChars))
             path[0] = 0;
     closedir(dir);
