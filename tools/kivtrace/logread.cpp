@@ -36,11 +36,6 @@ namespace {
 
 // ---- The files, read as they were when opened ----
 
-// A log may be read while it is still written, by this process's proxy or
-// another's, and a log is cut to its written length when it closes. So the
-// log is read into memory once, at its size when opened: both walks see the
-// same bytes, and no access can land past an end that a cut has moved (in a
-// mapping, a read there kills the host with SIGBUS).
 #ifdef _WIN32
 std::string system_message(DWORD error)
 {
@@ -163,7 +158,12 @@ void File::close()
 #endif
 
 // The bytes of a file as they were when it was read: at most its size
-// when opened, fewer when it was cut on the way.
+// when opened, fewer when it was cut on the way. A log may be read while it
+// is still written, by this process's proxy or another's, and a log is cut
+// to its written length when it closes. So the log is read into memory
+// once: both walks see the same bytes, and no access can land past an end
+// that a cut has moved (in a mapping, a read there kills the host with
+// SIGBUS).
 class Snapshot {
 public:
     bool open(const char *path, std::string &why)
