@@ -161,6 +161,15 @@
 %!   LOG = kivtrace ("read");
 %!   assert (LOG.DO_Word.arguments, 2);
 %!   assert (strcmp (LOG.header.file, newest) || strcmp (LOG.header.file, fullfile (tempdir, "kivtrace-20261218-110000-2.log")));
+%!   % Logs modified in the same second (file times count whole seconds):
+%!   % a process's later part of that second, numbered -1, -2, ..., is newer.
+%!   parts = {"kivtrace-20261218-130000-7.log", "kivtrace-20261218-130000-7-2.log", "kivtrace-20261218-130000-7-1.log"};
+%!   for k = 1:3
+%!     paths{k} = write_log (folder, parts{k}, [header() sprintf("         1  DO_Word(%d) -> 0  [1 us]\n", 10 + k)]);
+%!   end
+%!   assert (system (sprintf ('touch -d @%d "%s" "%s" "%s"', floor (time ()) + 10, paths{:})), 0);
+%!   LOG = kivtrace ("read");
+%!   assert (LOG.DO_Word.arguments, 12);
 %! unwind_protect_cleanup
 %!   setenv ("TMPDIR", old_tmpdir);
 %!   confirm_recursive_rmdir (false, "local");
@@ -206,6 +215,13 @@
 %! magic = fread (f, 8, "uint8")';
 %! fclose (f);
 %! assert (magic, [137 80 78 71 13 10 26 10]);
+%! % A PNG file name that is no text, or in a folder that is not there.
+%! err = kiv_error (@() kivtrace ("plot", LOG, 42));
+%! assert (err.identifier, "kiv:kivtrace:notFileName");
+%! assert (! isempty (strfind (err.message, "PNG file")), err.message);
+%! err = kiv_error (@() kivtrace ("plot", LOG, fullfile (folder, "no-such-folder", "loop.png")));
+%! assert (err.identifier, "kiv:kivtrace:cannotWrite");
+%! assert (! isempty (strfind (err.message, "no-such-folder")), err.message);
 %! confirm_recursive_rmdir (false, "local");
 %! rmdir (folder, "s");
 

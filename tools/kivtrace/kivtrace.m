@@ -120,7 +120,7 @@
 %
 %   Errors, each kiv:kivtrace:<reason>:
 %     unknownCommand  the command is not read, summary or plot.
-%     notFileName     FILE is not a file name, as text.
+%     notFileName     FILE or PNG_FILE is not a file name, as text.
 %     noLog           kivtrace('read') found no kivtrace-*.log in tempdir.
 %     cannotOpen      FILE cannot be opened (it does not exist, say).
 %     empty           FILE is empty.
@@ -129,7 +129,11 @@
 %                     from an older proxy).
 %     damaged         a line other than the last cannot be read.
 %     blocks          the blocks file of the raw traces is missing or
-%                     too short.
+%                     too short, or the log names one in another folder.
+%     tooLarge        FILE holds more calls or variable changes than one
+%                     column holds (2^31 - 1).
+%     cannotWrite     PNG_FILE cannot be written (its folder does not
+%                     exist, say).
 %     notLog          LOG is no struct that kivtrace('read') returned.
 %     tooManyInputs   more inputs than the command takes.
 %

@@ -18,6 +18,18 @@ found = found(~[found.isdir]);
 if isempty(found)
   error('kiv:kivtrace:noLog', 'There is no kivtrace-*.log in %s; name the log to read.', tempdir);
 end
-[~, newest] = max([found.datenum]);
-file = fullfile(tempdir, found(newest).name);
+% File times count whole seconds, so several logs may tie; a process's
+% later logs of one second are named -1, -2, ... in the order they opened.
+modified = [found.datenum];
+newest = find(modified == max(modified));
+[~, latest] = max(cellfun(@part_number, {found(newest).name}));
+file = fullfile(tempdir, found(newest(latest)).name);
+end
+
+function n = part_number(name)
+token = regexp(name, '^kivtrace-\d{8}-\d{6}-\d+-(\d+)\.log$', 'tokens', 'once');
+n = 0;
+if ~isempty(token)
+  n = str2double(token{1});
+end
 end

@@ -5,7 +5,11 @@ function kivtrace_plot(varargin)
 log = kivtrace_given(varargin, 2);
 png_file = '';
 if nargin == 2
-  png_file = kivtrace_file_name(varargin{2});
+  png_file = kivtrace_file_name(varargin{2}, 'The PNG file');
+  folder = fileparts(png_file);
+  if ~isempty(folder) && ~exist(folder, 'dir')
+    error('kiv:kivtrace:cannotWrite', 'Cannot write %s: there is no folder %s.', png_file, folder);
+  end
 end
 [looped, rows] = kivtrace_loops(log, 10);
 colours = lines(max(1, numel(looped)));
@@ -68,7 +72,13 @@ if ~isempty(png_file)
   % Printing warns about optional converters (Ghostscript) it does not need here.
   previous = warning('off', 'all');
   options = png_options();
-  print(figure_handle, png_file, options{:});
+  try
+    print(figure_handle, png_file, options{:});
+  catch failure
+    warning(previous);
+    close(figure_handle);
+    error('kiv:kivtrace:cannotWrite', 'Cannot write %s: %s', png_file, failure.message);
+  end
   warning(previous);
   close(figure_handle);
 end
