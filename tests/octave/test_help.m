@@ -112,7 +112,7 @@
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");
 %! functions = cellfun (@(t) t{1}, listed, "UniformOutput", false);
 %! assert (numel (unique (functions)), numel (functions));
-%! required = [names, {"kivsim", "kivtrace", "kivsetup", "kivcheck", "demo_trial", "fixation_trial", "test_demo_trial"}];
+%! required = [names, {"kivsim", "kivtrace", "kivsetup", "kivcheck", "demo_trial", "fixation_trial", "test_demo_trial", "replay_session"}];
 %! assert (setdiff (required, functions), cell (1, 0));
 %! for k = 1:numel (functions)
 %!   summary = regexprep (help_h1 (functions{k}), '^\S+ ', "");
