@@ -31,7 +31,9 @@
 %   the first function called fails as if KivControl were missing.
 %
 %   Where the log goes: the file named by the environment variable
-%   KIVTRACE_LOG when it is set (new lines are appended to it); otherwise
+%   KIVTRACE_LOG when it is set (new lines are appended to it; a second
+%   process given the same file while the first writes it logs to a
+%   default file of its own, whose header says why); otherwise
 %   a new file kivtrace-<yyyymmdd>-<hhmmss>-<process id>.log in the user's
 %   temporary folder: on Linux TMPDIR, else TEMP, else /tmp; on Windows
 %   the folder tempdir names. Nothing prints its name; in MATLAB or Octave

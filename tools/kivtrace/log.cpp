@@ -259,6 +259,8 @@ bool open_file(const Char *path, bool fresh, File &file)
 
 bool exists_already() { return GetLastError() == ERROR_FILE_EXISTS; }
 
+bool held_by_another() { return GetLastError() == ERROR_SHARING_VIOLATION; }
+
 uint64_t file_size(File file)
 {
     LARGE_INTEGER size;
@@ -452,6 +454,8 @@ bool open_file(const Char *path, bool fresh, File &file)
 }
 
 bool exists_already() { return errno == EEXIST; }
+
+bool held_by_another() { return errno == EBUSY; }
 
 uint64_t file_size(File file)
 {
@@ -819,13 +823,21 @@ void stop_readier()
 // predecessor of this process (a part before an unload) goes to
 // `previous`. A file that another process is writing (two sessions given
 // one KIVTRACE_LOG) is not opened: each writes through a mapping at its
-// own end, and the two would overwrite each other's lines.
-bool open_text(Mapped &m, Char *path, Char *previous, bool &fresh)
+// own end, and the two would overwrite each other's lines. This process
+// then logs to a default log of its own, and `held` gets the named path.
+bool open_text(Mapped &m, Char *path, Char *previous, Char *held, bool &fresh)
 {
     previous[0] = 0;
+    held[0] = 0;
     fresh = !named_log(path);
-    if (!fresh)
-        return m.open = open_file(path, false, m.file);
+    if (!fresh) {
+        if (open_file(path, false, m.file))
+            return m.open = true;
+        if (!held_by_another())
+            return false;
+        std::memcpy(held, path, sizeof(Char) * kPathChars);
+        fresh = true;
+    }
     Char folder[kPathChars];
     if (!temporary_folder(folder))
         return false;
@@ -1012,9 +1024,9 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
         return;
     granularity = view_granularity();
     state = Log{};
-    Char path[kPathChars], previous[kPathChars], blocksPath[kPathChars];
+    Char path[kPathChars], previous[kPathChars], held[kPathChars], blocksPath[kPathChars];
     bool fresh = false;
-    if (!open_text(state.text, path, previous, fresh))
+    if (!open_text(state.text, path, previous, held, fresh))
         return;
     std::memcpy(blocksPath, path, sizeof path);
     append_path(blocksPath, ".blocks");
@@ -1042,6 +1054,15 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
     }
     logOpen.store(true, std::memory_order_release);
     append(text + skip, n);
+    if (held[0] && logOpen.load(std::memory_order_relaxed)) {
+        char name[kPathChars], note[kPathChars + 128];
+        utf8(held, name, sizeof name);
+        const int k = std::snprintf(note, sizeof note,
+                                    "# KIVTRACE_LOG %.4000s is being written by another process: this one logs here\n",
+                                    name);
+        if (k > 0 && static_cast<size_t>(k) < sizeof note)
+            append(note, static_cast<size_t>(k));
+    }
     if (logOpen.load(std::memory_order_relaxed)) {
         start_readier(state.blocks.file, state.blocks.length);
         fault_in(at(state.text), state.text.view + (state.text.size - state.text.viewStart));
