@@ -138,6 +138,30 @@ code=0
 killed || code=$?
 record "kiv_trace_lifecycle, a killed process, under Wine" $code
 
+# Two processes given one KIVTRACE_LOG: the holder logs there alone, and
+# the other logs to a default log of its own that names the busy file.
+shared() {
+  local log=$trace/shared.log temp second
+  temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | head -n 1)
+  rm -f "$log"* "$temp"/kivtrace-*.log
+  KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" hold "$trace_path" 6 &
+  local holder=$!
+  for _ in $(seq 200); do grep -qa 'DO_Word(1)' "$log" 2>/dev/null && break; sleep 0.05; done
+  KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 50
+  wait $holder || { echo "the holder failed"; return 1; }
+  grep -c 'DO_Word' "$log" | grep -qx 2 || { echo "$log holds calls of another process than its holder"; return 1; }
+  second=$(ls "$temp"/kivtrace-*.log 2>/dev/null | head -n 1)
+  [ -n "$second" ] || { echo "the second process left no default log"; return 1; }
+  grep -ac 'DO_Word' "$second" | grep -qx 50 || { echo "$second does not hold the second process's 50 calls"; return 1; }
+  grep -q 'is being written by another process: this one logs here' "$second" ||
+    { echo "$second does not say why it was used"; return 1; }
+}
+echo
+echo "== kiv_trace_lifecycle, two processes given one KIVTRACE_LOG, under Wine"
+code=0
+shared || code=$?
+record "kiv_trace_lifecycle, two processes given one KIVTRACE_LOG, under Wine" $code
+
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
 
