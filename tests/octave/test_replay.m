@@ -244,6 +244,11 @@
 %! three = good; three.variables.value{4} = [1 2 3];
 %! late = good; late.variables.call(5) = 7;
 %! half = good; half.variables.value{3} = 0.5;
+%! fraction = good; fraction.calls.result(1) = 0.5;
+%! unknown = good; unknown.calls.operation(2) = 19;
+%! elsewhere = good; elsewhere.get_Level.call = [2; 6];
+%! backwards = good; backwards.get_Level.call = [6; 3];
+%! narrow = good; narrow.Kiv_Init.arguments = [0; 0];
 %! in_rows = good;
 %! for name = {"calls", "Kiv_Init", "get_Rawtrace", "get_Level", "variables"}
 %!   part = in_rows.(name{1});
@@ -265,6 +270,11 @@
 %!          three, "LOG.variables.value{4} (nChans) is 1 x 3; nChans takes one value";
 %!          late, "LOG.variables.call(5) (nChans) is 7; expected a row of LOG.calls, 0 ... 6";
 %!          half, "LOG.variables.value{3} (Usemouse) is 0.5; Usemouse is a whole number in 0 ... 255";
+%!          fraction, "LOG.calls.result(1) (Kiv_Init) is 0.5, not a 32-bit integer";
+%!          unknown, "LOG.calls.operation(2) is 19, not an index into LOG.names, 1 ... 18";
+%!          elsewhere, "LOG.get_Level.call(1) is 2, a row of LOG.calls that is a call of get_Rawtrace";
+%!          backwards, "LOG.get_Level.call(2) is 3, not a row of LOG.calls (1 ... 6) after the one before";
+%!          narrow, "LOG.Kiv_Init.arguments has 1 columns and LOG.Kiv_Init.values 0, not 2 and 0";
 %!          in_rows, "LOG.calls.operation is 1 x 6; expected a column of 6 rows";
 %!          time_row, "LOG.calls.time is 1 x 6; expected a column of 6 rows";
 %!          call_row, "LOG.get_Level.call is 1 x 2; expected a column of 2 rows"};
