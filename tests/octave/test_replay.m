@@ -219,7 +219,7 @@
 %! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:argumentCount");
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
-%! for word = {"replay", "replayed", "notLog", "format"}
+%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivsim:lost", "kiv:kivsim:zeroTail"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
 
@@ -299,26 +299,39 @@
 %!endfunction
 
 %!test
-%! % A log file replays as its LOG does; one cut short by a crash (a last
-%! % line cut, then zero bytes) replays up to where it ends, with a warning.
+%! % A log file replays as its LOG does; one cut short by a crash replays
+%! % up to where it ends, with a warning for a last line cut (lost) and one
+%! % for the zero bytes that end it (zeroTail), each naming the file.
 %! lines = {"  158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4";
 %!          "  300  get_Eye(area) -> 0  [0.5 us]  = [0.1 1.0000000000000002]";
 %!          "  400  Check(10) -> 1  [1.162 us]  | Status [1 -0 NaN 4.9406564584124654e-324 1e+308 0.30000000000000004 -Inf]";
 %!          "  500  get_Eye(area) -> 0  [0.5 us]  = [-0 NaN]"};
 %! whole = kiv_write_log ("replay-whole.log", lines, "");
 %! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
-%! for file = {whole, cut}
-%!   kivsim ("reset");
-%!   kivsim ("gaze", 8, 8);
-%!   lastwarn ("");
-%!   kivsim ("replay", file{1});
-%!   [text, id] = lastwarn ();
-%!   if strcmp (file{1}, cut)
-%!     assert (id, "kiv:kivsim:lost");
-%!     assert (! isempty (strfind (text, cut)), text);
-%!   else
-%!     assert (id, "");
+%! killed = kiv_write_log ("replay-killed.log", lines, zeros (1, 4096));
+%! torn = kiv_write_log ("replay-torn.log", lines, "  600  get_Eye(area) -> 0  [0.5 us]  = [3 ");
+%! ids = {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"};
+%! said = {"the last 42 bytes of", "ends in 4096 zero bytes"};
+%! cases = {whole, [false false]; cut, [true true]; killed, [false true]; torn, [true false]};
+%! for k = 1:rows (cases)
+%!   file = cases(k, 1);
+%!   for w = 1:2
+%!     % each warning on its own, the other one off
+%!     state = warning ("off", ids{3 - w});
+%!     lastwarn ("");
+%!     kivsim ("reset");
+%!     kivsim ("replay", file{1});
+%!     [text, id] = lastwarn ();
+%!     warning (state);
+%!     if cases{k, 2}(w)
+%!       assert (id, ids{w});
+%!       assert (! isempty (strfind (text, file{1})), text);
+%!       assert (! isempty (strfind (text, said{w})), text);
+%!     else
+%!       assert (isempty (id), "case %d: %s", k, text);
+%!     end
 %!   end
+%!   kivsim ("gaze", 8, 8);
 %!   kivinit (0, 4);
 %!   assert (kivgetposition (), [0.1; 1.0000000000000002]);
 %!   kivrun (10);

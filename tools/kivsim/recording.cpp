@@ -327,8 +327,9 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
         if (count != size[variable] || columns_of(value) != 1)
             return refuse(refusal, "notLog", "LOG.variables.value{%zu} (%s) is %zu x %zu; %s takes %s.", i + 1, name,
                           mxGetM(value), columns_of(value), name, takes[variable]);
-        if ((variable == 0 && !(data[0] == std::trunc(data[0]) && data[0] >= -2147483648.0 && data[0] <= 2147483647.0)) ||
-            (variable == 2 && !(data[0] == std::trunc(data[0]) && data[0] >= 0 && data[0] <= 255)))
+        const bool whole = data[0] == std::trunc(data[0]);
+        if ((variable == 0 && !(whole && data[0] >= -2147483648.0 && data[0] <= 2147483647.0)) ||
+            (variable == 2 && !(whole && data[0] >= 0 && data[0] <= 255)))
             return refuse(refusal, "notLog", "LOG.variables.value{%zu} (%s) is %.17g; %s is a whole number in %s.",
                           i + 1, name, data[0], name, variable == 0 ? "-2^31 ... 2^31 - 1" : "0 ... 255");
         const double from = opening_row(rows, changes, i, last, calls_count);
