@@ -180,18 +180,22 @@ bool check_sequence(Recording &recording, Op op, size_t expected)
 {
     Sequence &s = recording.of(op);
     if (s.rows.size() != expected)
-        return refuse("the session has %zu calls of %s, its columns %zu", expected, name(op), s.rows.size());
+        return refuse("LOG.calls.operation has %zu calls of %s, LOG.%s.call %zu rows", expected, name(op), name(op),
+                      s.rows.size());
     if ((s.arguments.is_ragged() && s.arguments.given() != expected) ||
         (s.values.is_ragged() && s.values.given() != expected))
         return refuse("not every call of %s has its arguments and values", name(op));
-    for (uint64_t row : s.rows)
+    for (size_t k = 0; k < s.rows.size(); ++k) {
+        const uint64_t row = s.rows[k];
         if (recording.operation[row - 1] != static_cast<int>(op))
-            return refuse("%s's call at row %" PRIu64 " is a call of %s in the session", name(op), row,
-                          name(static_cast<Op>(recording.operation[row - 1])));
+            return refuse("LOG.%s.call(%zu) is %" PRIu64 ", a row of LOG.calls that is a call of %s", name(op), k + 1,
+                          row, name(static_cast<Op>(recording.operation[row - 1])));
+    }
     if (integer_result(op))
         for (uint64_t row : s.rows)
             if (!recording.threw[row - 1] && !whole(recording.result[row - 1], -2147483648.0, 2147483647.0))
-                return refuse("the result of call %" PRIu64 " (%s) is not a 32-bit integer", row, name(op));
+                return refuse("LOG.calls.result(%" PRIu64 ") (%s) is %.17g, not a 32-bit integer", row, name(op),
+                              recording.result[row - 1]);
     return true;
 }
 
@@ -359,7 +363,8 @@ int KivSim_ReplayNew(size_t calls, const double *operation, const double *result
         r.operation.resize(calls);
         for (size_t i = 0; i < calls; ++i) {
             if (!whole(operation[i], 1, kOperations)) {
-                refuse("the operation of call %zu is not one of 1 ... %d", i + 1, kOperations);
+                refuse("LOG.calls.operation(%zu) is %.17g, not an index into LOG.names, 1 ... %d", i + 1,
+                       operation[i], kOperations);
                 return;
             }
             r.operation[i] = static_cast<unsigned char>(operation[i]);
@@ -388,8 +393,8 @@ int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const 
         }
         if (argumentWidth != (shape.arguments == kRagged ? 0 : shape.arguments) ||
             valueWidth != (shape.values == kRagged ? 0 : shape.values)) {
-            refuse("%s's calls have %zu arguments and %zu values each, not %zu and %zu", name(op), argumentWidth,
-                   valueWidth, shape.arguments == kRagged ? 0 : shape.arguments,
+            refuse("LOG.%s.arguments has %zu columns and LOG.%s.values %zu, not %zu and %zu", name(op),
+                   argumentWidth, name(op), valueWidth, shape.arguments == kRagged ? 0 : shape.arguments,
                    shape.values == kRagged ? 0 : shape.values);
             return;
         }
@@ -397,7 +402,8 @@ int KivSim_ReplayColumns(int operation, size_t count, const double *rows, const 
         s.rows.resize(count);
         for (size_t k = 0; k < count; ++k) {
             if (!whole(rows[k], 1, static_cast<double>(calls)) || (k > 0 && !(rows[k] > rows[k - 1]))) {
-                refuse("%s's call %zu has no increasing row of the session's %zu", name(op), k + 1, calls);
+                refuse("LOG.%s.call(%zu) is %.17g, not a row of LOG.calls (1 ... %zu) after the one before", name(op),
+                       k + 1, rows[k], calls);
                 return;
             }
             s.rows[k] = static_cast<uint64_t>(rows[k]);
@@ -474,7 +480,8 @@ int KivSim_ReplayVariable(double row, int variable, const double *value, size_t 
             return;
         }
         if (variable < 0 || variable >= kVariables || count != kVariableSize[variable]) {
-            refuse("variable %d with %zu values at row %.17g is not nChans, Status or Usemouse", variable, count, row);
+            refuse("a change at row %.17g gives %zu values to variable %d; the variables are 0 nChans and 2 Usemouse, "
+                   "one value each, and 1 Status, seven values", row, count, variable);
             return;
         }
         if ((variable == 0 && !whole(value[0], -2147483648.0, 2147483647.0)) ||

@@ -219,9 +219,73 @@
 %! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:argumentCount");
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
-%! for word = {"replay", "replayed", "notLog", "format"}
+%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivsim:lost", "kiv:kivsim:zeroTail"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
+
+%!test
+%! % Values that do not fit a recording are refused, naming the field, its
+%! % row and what it must be, and the replay on goes on as it was.
+%! good = kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4};
+%!                         "get_Rawtrace", [], 0, ones(1024, 4), {};
+%!                         "get_Level", [], 0, [1; 2], {};
+%!                         "Kiv_Init", [0 3], 0, [], {"nChans", 3};
+%!                         "get_Rawtrace", [], 0, ones(1024, 3), {};
+%!                         "get_Level", [], "threw", [], {}});
+%! kivsim ("reset");
+%! kivsim ("replay", good);
+%! kivsim ("replay", "off");
+%! small = good; small.get_Rawtrace.values{1} = reshape (1:9, 3, 3);
+%! long = good; long.get_Rawtrace.values{2} = zeros (51200, 8);
+%! wide = good; wide.get_Rawtrace.values{2} = ones (1024, 4);
+%! levels = good; levels.get_Level.values{1} = zeros (100000, 1);
+%! level_row = good; level_row.get_Level.values{1} = [1 2];
+%! status_row = good; status_row.variables.value{2} = zeros (1, 7);
+%! three = good; three.variables.value{4} = [1 2 3];
+%! late = good; late.variables.call(5) = 7;
+%! half = good; half.variables.value{3} = 0.5;
+%! fraction = good; fraction.calls.result(1) = 0.5;
+%! unknown = good; unknown.calls.operation(2) = 19;
+%! elsewhere = good; elsewhere.get_Level.call = [2; 6];
+%! backwards = good; backwards.get_Level.call = [6; 3];
+%! narrow = good; narrow.Kiv_Init.arguments = [0; 0];
+%! in_rows = good;
+%! for name = {"calls", "Kiv_Init", "get_Rawtrace", "get_Level", "variables"}
+%!   part = in_rows.(name{1});
+%!   for f = fieldnames (part)'
+%!     if ! strcmp (f{1}, "arguments") || ! iscell (part.(f{1}))
+%!       part.(f{1}) = part.(f{1}).';
+%!     end
+%!   end
+%!   in_rows.(name{1}) = part;
+%! end
+%! time_row = good; time_row.calls.time = time_row.calls.time.';
+%! call_row = good; call_row.get_Level.call = call_row.get_Level.call.';
+%! cases = {small, "LOG.get_Rawtrace.values{1} is 3 x 3; a raw block is 1024 x nChans (4 at that call)";
+%!          long, "LOG.get_Rawtrace.values{2} is 51200 x 8; a raw block is 1024 x nChans (3 at that call)";
+%!          wide, "LOG.get_Rawtrace.values{2} is 1024 x 4; a raw block is 1024 x nChans (3 at that call)";
+%!          levels, "LOG.get_Level.values{1} is 100000 x 1; the levels are a column of nChans - 2 values (4 at that call)";
+%!          level_row, "LOG.get_Level.values{1} is 1 x 2";
+%!          status_row, "LOG.variables.value{2} (Status) is 1 x 7; Status takes seven values, a column";
+%!          three, "LOG.variables.value{4} (nChans) is 1 x 3; nChans takes one value";
+%!          late, "LOG.variables.call(5) (nChans) is 7; expected a row of LOG.calls, 0 ... 6";
+%!          half, "LOG.variables.value{3} (Usemouse) is 0.5; Usemouse is a whole number in 0 ... 255";
+%!          fraction, "LOG.calls.result(1) (Kiv_Init) is 0.5, not a 32-bit integer";
+%!          unknown, "LOG.calls.operation(2) is 19, not an index into LOG.names, 1 ... 18";
+%!          elsewhere, "LOG.get_Level.call(1) is 2, a row of LOG.calls that is a call of get_Rawtrace";
+%!          backwards, "LOG.get_Level.call(2) is 3, not a row of LOG.calls (1 ... 6) after the one before";
+%!          narrow, "LOG.Kiv_Init.arguments has 1 columns and LOG.Kiv_Init.values 0, not 2 and 0";
+%!          in_rows, "LOG.calls.operation is 1 x 6; expected a column of 6 rows";
+%!          time_row, "LOG.calls.time is 1 x 6; expected a column of 6 rows";
+%!          call_row, "LOG.get_Level.call is 1 x 2; expected a column of 2 rows"};
+%! kivsim ("replay", kiv_replay_log ({"get_Eye", [], 0, [5 6], {}}));
+%! for k = 1:rows (cases)
+%!   err = kiv_error (@() kivsim ("replay", cases{k, 1}));
+%!   assert (err.identifier, "kiv:kivsim:notLog");
+%!   assert (! isempty (strfind (err.message, cases{k, 2})), "case %d: %s", k, err.message);
+%! end
+%! assert (kivgetposition (), [5; 6]);
+%! assert (kivsim ("replayed").calls, 1);
 
 %!function path = kiv_write_log (name, lines, tail)
 %!  % A log file in the test's temporary folder: the header, LINES, then TAIL bytes as they are.
@@ -235,26 +299,39 @@
 %!endfunction
 
 %!test
-%! % A log file replays as its LOG does; one cut short by a crash (a last
-%! % line cut, then zero bytes) replays up to where it ends, with a warning.
+%! % A log file replays as its LOG does; one cut short by a crash replays
+%! % up to where it ends, with a warning for a last line cut (lost) and one
+%! % for the zero bytes that end it (zeroTail), each naming the file.
 %! lines = {"  158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4";
 %!          "  300  get_Eye(area) -> 0  [0.5 us]  = [0.1 1.0000000000000002]";
 %!          "  400  Check(10) -> 1  [1.162 us]  | Status [1 -0 NaN 4.9406564584124654e-324 1e+308 0.30000000000000004 -Inf]";
 %!          "  500  get_Eye(area) -> 0  [0.5 us]  = [-0 NaN]"};
 %! whole = kiv_write_log ("replay-whole.log", lines, "");
 %! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
-%! for file = {whole, cut}
-%!   kivsim ("reset");
-%!   kivsim ("gaze", 8, 8);
-%!   lastwarn ("");
-%!   kivsim ("replay", file{1});
-%!   [text, id] = lastwarn ();
-%!   if strcmp (file{1}, cut)
-%!     assert (id, "kiv:kivsim:lost");
-%!     assert (! isempty (strfind (text, cut)), text);
-%!   else
-%!     assert (id, "");
+%! killed = kiv_write_log ("replay-killed.log", lines, zeros (1, 4096));
+%! torn = kiv_write_log ("replay-torn.log", lines, "  600  get_Eye(area) -> 0  [0.5 us]  = [3 ");
+%! ids = {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"};
+%! said = {"the last 42 bytes of", "ends in 4096 zero bytes"};
+%! cases = {whole, [false false]; cut, [true true]; killed, [false true]; torn, [true false]};
+%! for k = 1:rows (cases)
+%!   file = cases(k, 1);
+%!   for w = 1:2
+%!     % each warning on its own, the other one off
+%!     state = warning ("off", ids{3 - w});
+%!     lastwarn ("");
+%!     kivsim ("reset");
+%!     kivsim ("replay", file{1});
+%!     [text, id] = lastwarn ();
+%!     warning (state);
+%!     if cases{k, 2}(w)
+%!       assert (id, ids{w});
+%!       assert (! isempty (strfind (text, file{1})), text);
+%!       assert (! isempty (strfind (text, said{w})), text);
+%!     else
+%!       assert (isempty (id), "case %d: %s", k, text);
+%!     end
 %!   end
+%!   kivsim ("gaze", 8, 8);
 %!   kivinit (0, 4);
 %!   assert (kivgetposition (), [0.1; 1.0000000000000002]);
 %!   kivrun (10);
@@ -287,17 +364,21 @@
 %! assert (kivgetposition (), [5; 6]);
 
 %!test
-%! % A recorded block or level of another shape than the call's fills what
-%! % fits, zeros beyond, never past the gateway's matrix.
+%! % The gateway's matrix is shaped by nChans before the call; a recorded
+%! % block or level of another size than that fills what fits, zeros
+%! % beyond, never past the gateway's matrix.
 %! kivsim ("reset");
 %! kivsim ("replay", kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4};
-%!                                    "get_Level", [], 0, 7, {};
-%!                                    "get_Rawtrace", [], 0, ones(1024, 2), {};
-%!                                    "get_Level", [], 0, [1; 2; 3], {}}));
+%!                                    "get_Level", [], 0, [1; 2], {};
+%!                                    "get_Rawtrace", [], 0, ones(1024, 4), {};
+%!                                    "get_Level", [], 0, [3; 4], {}}));
 %! kivinit (0, 4);
-%! assert (kivgetlevel (), [7; 0]);
-%! assert (kivgettrace (), [ones(1024, 2) zeros(1024, 2)]);
-%! assert (kivgetlevel (), [1; 2]);
+%! kivsim ("channels", 3);
+%! assert (kivgetlevel (), 1);
+%! kivsim ("channels", 6);
+%! assert (kivgettrace (), [ones(1024, 4) zeros(1024, 2)]);
+%! kivsim ("channels", 6);
+%! assert (kivgetlevel (), [3; 4; 0; 0]);
 
 %!test
 %! % A log of two parts (the session went on after clear all): the second

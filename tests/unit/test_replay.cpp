@@ -53,7 +53,9 @@ std::vector<double> raw_block()
 
 // A session of a lab's rig, as the proxy logs it, under `name`, with its
 // blocks file beside; `tail` ends the file as it stands (a cut line, say).
-std::string write_session(const std::string &name, const std::string &tail = "")
+// `shape` is the raw block's, as its line gives it.
+std::string write_session(const std::string &name, const std::string &tail = "",
+                          const std::string &shape = "1024x4")
 {
     const std::vector<double> block = raw_block();
     write_file(name + ".blocks", std::string(reinterpret_cast<const char *>(block.data()), block.size() * 8));
@@ -67,7 +69,7 @@ std::string write_session(const std::string &name, const std::string &tail = "")
         "# blocks " + name + ".blocks\n"
         "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"
         "   158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n"
-        "   500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 1024x4\n"
+        "   500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 " + shape + "\n"
         "   600  get_Eye(area) -> 0  [0.5 us]  = [NaN -0]\n"
         "   700  get_Noise() -> NULL  [0.1 us]\n"
         "   800  Use_Mouse(1, area) -> 0  [0.1 us]  = [3 -4]  | Usemouse 1\n"
@@ -147,12 +149,23 @@ TEST_F(Replay, EachGatewayGetsTheRecordedValuesBitForBitAndTheVariablesFollowThe
 
 TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
 {
-    auto started = replay(write_session("replay-cut.log", "  1200  get_Eye(area) -> 0  [0.5 us]  = [1" +
-                                                            std::string(4096, '\0')));
-    ASSERT_FALSE(started->failed()) << started->message();
-    ASSERT_EQ(started->result.warnings.size(), 1u);
-    EXPECT_EQ(started->result.warnings[0].identifier, "kiv:kivsim:lost");
-    EXPECT_EQ(replayed("remaining"), 8);
+    // A last line cut, zero bytes at the end, or both: a warning for each.
+    const std::string cut = "  1200  get_Eye(area) -> 0  [0.5 us]  = [1", zeros(4096, '\0');
+    struct Case {
+        std::string name, tail;
+        std::vector<std::string> warnings;
+    } cases[] = {{"replay-cut.log", cut + zeros, {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"}},
+                 {"replay-killed.log", zeros, {"kiv:kivsim:zeroTail"}},
+                 {"replay-torn.log", cut, {"kiv:kivsim:lost"}}};
+    for (const Case &c : cases) {
+        auto started = replay(write_session(c.name, c.tail));
+        ASSERT_FALSE(started->failed()) << c.name << ": " << started->message();
+        std::vector<std::string> identifiers;
+        for (const auto &warning : started->result.warnings)
+            identifiers.push_back(warning.identifier);
+        EXPECT_EQ(identifiers, c.warnings) << c.name;
+        EXPECT_EQ(replayed("remaining"), 8) << c.name;
+    }
 }
 
 TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
@@ -170,6 +183,13 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
         auto refused = replay(c.path);
         EXPECT_EQ(refused->identifier(), c.identifier) << c.path << ": " << refused->message();
     }
+    // A block of another shape than nChans at its call gives: named, with its row.
+    auto narrow = replay(write_session("replay-narrow.log", "", "1024x2"));
+    EXPECT_EQ(narrow->identifier(), "kiv:kivsim:notLog");
+    EXPECT_NE(narrow->message().find("LOG.get_Rawtrace.values{1} is 1024 x 2; "
+                                     "a raw block is 1024 x nChans (4 at that call)"),
+              std::string::npos)
+        << narrow->message();
     Array word = S("replay"), number = test::scalar(1);
     EXPECT_EQ(kivsim(0, {word.get(), number.get()})->identifier(), "kiv:kivsim:notLog");
     // Still the first replay, at its second call.

@@ -343,7 +343,8 @@ bool outputs(Call &call)
 
 // A log file, read as kivtrace('read') reads it, then replayed. What
 // could not be read at its end (a line cut by a crash) is left out, with
-// a warning saying how much.
+// a warning saying how much; zero bytes that end the file (a killed
+// process's log, or one still written) get a warning of their own.
 bool replay_file(Call &call, const mxArray *argument)
 {
     char path[4096];
@@ -359,6 +360,11 @@ bool replay_file(Call &call, const mxArray *argument)
         mexWarnMsgIdAndTxt("kiv:kivsim:lost",
                            "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.",
                            outcome.lost, path);
+    if (outcome.zeros > 0)
+        mexWarnMsgIdAndTxt("kiv:kivsim:zeroTail",
+                           "'replay': %s ends in %.17g zero bytes (a log whose process was killed, or one still "
+                           "written); the replay holds every call before them.",
+                           path, outcome.zeros);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, refusal);
     mxDestroyArray(log);

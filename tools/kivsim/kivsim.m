@@ -6,7 +6,8 @@
 %   nothing reaches the board.
 %
 %   KIVSIM('reset')              power-on state: board closed, clock 0,
-%                                journal empty, every override and script cleared.
+%                                journal empty, every override and script cleared,
+%                                a replay ended and its report cleared.
 %   KIVSIM('gaze', X, Y)         the eye rests at (X, Y) degrees from now on.
 %   KIVSIM('gaze', PATH)         PATH is N x 3, rows [t x y], t in ms of the
 %                                board clock, increasing: the eye moves through
@@ -39,9 +40,16 @@
 %   KIVSIM('replay', LOG)        the board answers from a recorded session:
 %                                LOG is what kivtrace('read', FILE) returns.
 %   KIVSIM('replay', FILE)       the same, reading the kivtrace log FILE (a
-%                                file named off is given as './off'); a last
-%                                line cut by a crash is left out, with the
-%                                warning kiv:kivsim:lost.
+%                                file named off is given as './off'). It
+%                                warns in two cases, each saying how many
+%                                bytes: kiv:kivsim:lost when bytes at the
+%                                end could not be read (a last line cut by a
+%                                crash, or lines after zero bytes that start
+%                                no part), left out; kiv:kivsim:zeroTail when
+%                                zero bytes end the file (a killed process's
+%                                log, or one still written), the replay
+%                                holding every call before them. A LOG
+%                                struct never warns.
 %   KIVSIM('replay', 'off')      ends the replay; so does KIVSIM('reset'),
 %                                while kivinit does not.
 %   R = KIVSIM('replayed')       what the replay on (or the last one) did, a
@@ -55,6 +63,9 @@
 %                                recording's end; [] when none) and ended
 %                                (true once an operation was called more
 %                                often than the recording holds).
+%                                KIVSIM('reset') clears it too: calls 0,
+%                                remaining 0, diverged and ended false,
+%                                first [], as before any replay.
 %
 %   Replay: the k-th call of each operation returns the k-th recorded result
 %   of that operation and writes its recorded values, bit for bit (position,

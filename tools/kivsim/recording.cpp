@@ -6,8 +6,11 @@
 // the first reason it finds.
 #include "recording.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "render.h"
 
@@ -41,10 +44,24 @@ std::size_t columns_of(const mxArray *array)
     return rows ? mxGetNumberOfElements(array) / rows : 0;
 }
 
+// A column of `count` rows, as the LOG's columns are (any empty array
+// for none): refused with its shape otherwise, so that a struct laid out
+// in rows is not read as one.
+bool column(Refusal &refusal, const mxArray *array, const char *what, std::size_t count)
+{
+    const std::size_t rows = mxGetM(array);
+    if (count == 0 ? mxGetNumberOfElements(array) == 0 : rows == count && columns_of(array) == 1)
+        return true;
+    return refuse(refusal, "notLog", "%s is %zu x %zu; expected a column of %zu rows, one per call.", what, rows,
+                  columns_of(array), count);
+}
+
 bool doubles(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, const double *&data)
 {
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count)
         return refuse(refusal, "notLog", "expected %s as %zu real doubles.", what, count);
+    if (!column(refusal, array, what, count))
+        return false;
     data = mxGetPr(array);
     return true;
 }
@@ -69,6 +86,8 @@ bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t
         return true;
     if (!mxIsLogical(array) || mxGetNumberOfElements(array) != count)
         return refuse(refusal, "notLog", "expected %s as %zu logicals.", what, count);
+    if (!column(refusal, array, what, count))
+        return false;
     data = reinterpret_cast<const unsigned char *>(mxGetLogicals(array));
     return true;
 }
@@ -122,9 +141,63 @@ bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArra
     return true;
 }
 
+// nChans through the session, as LOG.variables gives it: the value from
+// the return of each row on, for checking the blocks' shapes.
+class Channels {
+public:
+    void add(double row, double value) { changes_.push_back({row, value}); }
+    // In the session's order, the changes of one row in the order given.
+    void sort()
+    {
+        std::stable_sort(changes_.begin(), changes_.end(),
+                         [](const Change &a, const Change &b) { return a.row < b.row; });
+    }
+    // nChans at the return of `row`; false when the LOG does not say.
+    bool at(double row, double &value) const
+    {
+        const auto after = std::upper_bound(changes_.begin(), changes_.end(), row,
+                                            [](double r, const Change &c) { return r < c.row; });
+        if (after == changes_.begin())
+            return false;
+        value = (after - 1)->value;
+        return true;
+    }
+
+private:
+    struct Change {
+        double row, value;
+    };
+    std::vector<Change> changes_;
+};
+
+constexpr std::size_t kRawRows = 1024;
+
+// Block k of get_Rawtrace (1024 x nChans) or get_Level (nChans - 2 x 1)
+// against nChans at its call, where the LOG gives it. An empty block is
+// a call that threw or was given no area.
+bool check_block(Refusal &refusal, const mxArray *element, bool raw, const char *what, std::size_t k,
+                 double row, const Channels &channels)
+{
+    if (mxGetNumberOfElements(element) == 0)
+        return true;
+    const std::size_t rows = mxGetM(element), columns = columns_of(element);
+    double n = 0;
+    const bool known = channels.at(row, n) && n == std::trunc(n);
+    char at_call[64] = "";
+    if (known)
+        std::snprintf(at_call, sizeof at_call, " (%.17g at that call)", n);
+    if (raw && (rows != kRawRows || (known && static_cast<double>(columns) != n)))
+        return refuse(refusal, "notLog", "%s{%zu} is %zu x %zu; a raw block is 1024 x nChans%s.", what, k + 1, rows,
+                      columns, at_call);
+    if (!raw && (columns != 1 || (known && static_cast<double>(rows) != n - 2)))
+        return refuse(refusal, "notLog", "%s{%zu} is %zu x %zu; the levels are a column of nChans - 2 values%s.",
+                      what, k + 1, rows, columns, at_call);
+    return true;
+}
+
 // get_Level's and get_Rawtrace's n x 1 cell of blocks.
 bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls,
-                 const char *what)
+                 const double *call_rows, const char *what, const Channels &channels)
 {
     if (!cell_column(refusal, cell, what, calls, 1))
         return false;
@@ -134,10 +207,12 @@ bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray
         total += element != nullptr ? mxGetNumberOfElements(element) : 0;
     }
     board.ReplayReserve(number, 0, total);
+    const bool raw = std::strcmp(kivrender::kOperationNames[number - 1], "get_Rawtrace") == 0;
     for (std::size_t k = 0; k < calls; ++k) {
         const double *data = nullptr;
         std::size_t count = 0;
-        if (!cell_doubles(refusal, cell, calls, k, 0, what, data, count))
+        if (!cell_doubles(refusal, cell, calls, k, 0, what, data, count) ||
+            !check_block(refusal, mxGetCell_700(cell, static_cast<int>(k)), raw, what, k, call_rows[k], channels))
             return false;
         board.ReplayValues(number, k, data, count);
     }
@@ -145,7 +220,8 @@ bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray
 }
 
 // LOG.<operation>: its calls' rows, arguments and values.
-bool hand_operation(Refusal &refusal, const Board &board, int number, const mxArray *calls_of)
+bool hand_operation(Refusal &refusal, const Board &board, int number, const mxArray *calls_of,
+                    const Channels &channels)
 {
     const char *name = kivrender::kOperationNames[number - 1];
     char what[64];
@@ -155,6 +231,9 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
     if (!is_real_double(call))
         return refuse(refusal, "notLog", "expected LOG.%s.call as real doubles.", name);
     const std::size_t calls = mxGetNumberOfElements(call);
+    std::snprintf(what, sizeof what, "LOG.%s.call", name);
+    if (!column(refusal, call, what, calls))
+        return false;
     if (calls == 0)
         return true;
     const mxArray *arguments = field(calls_of, "arguments");
@@ -178,7 +257,7 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
         return true;  // refused by the board, which says why when the replay would start
     std::snprintf(what, sizeof what, "LOG.%s.values", name);
     return (!ragged_arguments || hand_windows(refusal, board, number, arguments, calls)) &&
-           (!ragged_values || hand_blocks(refusal, board, number, values, calls, what));
+           (!ragged_values || hand_blocks(refusal, board, number, values, calls, mxGetPr(call), what, channels));
 }
 
 // The row from which change i holds. A log gives the variables at each
@@ -197,8 +276,11 @@ double opening_row(const double *rows, std::size_t changes, std::size_t i, doubl
 }
 
 // LOG.variables: each change of nChans, Status or Usemouse, in the
-// session's order. A LOG without it leaves the variables to the simulation.
-bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, std::size_t calls_count)
+// session's order, also gathered into `channels`. A LOG without it leaves
+// the variables to the simulation. Refusals name the row of
+// LOG.variables, counted from 1.
+bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, std::size_t calls_count,
+                    Channels &channels)
 {
     const mxArray *variables = field(log, "variables");
     if (variables == nullptr)
@@ -207,6 +289,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
     if (!is_real_double(call))
         return refuse(refusal, "notLog", "expected LOG.variables.call as real doubles.");
     const std::size_t changes = mxGetNumberOfElements(call);
+    if (!column(refusal, call, "LOG.variables.call", changes))
+        return false;
     const mxArray *names = field(variables, "name");
     const mxArray *values = field(variables, "value");
     if (changes == 0)
@@ -215,6 +299,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
         !cell_column(refusal, values, "LOG.variables.value", changes, 1))
         return false;
     static const char *const known[] = {"nChans", "Status", "Usemouse"};
+    static const char *const takes[] = {"one value", "seven values, a column", "one value"};
+    static const std::size_t size[] = {1, 7, 1};
     const double *rows = mxGetPr(call);
     double last = 0;  // the latest row given so far
     for (std::size_t i = 0; i < changes; ++i) {
@@ -228,13 +314,31 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
         if (variable < 0)
             return refuse(refusal, "notLog", "expected LOG.variables.name{%zu} as 'nChans', 'Status' or 'Usemouse'.",
                           i + 1);
+        if (!(rows[i] == std::trunc(rows[i]) && rows[i] >= 0 && rows[i] <= static_cast<double>(calls_count)))
+            return refuse(refusal, "notLog",
+                          "LOG.variables.call(%zu) (%s) is %.17g; expected a row of LOG.calls, 0 ... %zu "
+                          "(0 for the values at a part's opening).",
+                          i + 1, name, rows[i], calls_count);
         const double *data = nullptr;
         std::size_t count = 0;
         if (!cell_doubles(refusal, values, changes, i, 0, "LOG.variables.value", data, count))
             return false;
-        board.ReplayVariable(opening_row(rows, changes, i, last, calls_count), variable, data, count);
+        const mxArray *value = mxGetCell_700(values, static_cast<int>(i));
+        if (count != size[variable] || columns_of(value) != 1)
+            return refuse(refusal, "notLog", "LOG.variables.value{%zu} (%s) is %zu x %zu; %s takes %s.", i + 1, name,
+                          mxGetM(value), columns_of(value), name, takes[variable]);
+        const bool whole = data[0] == std::trunc(data[0]);
+        if ((variable == 0 && !(whole && data[0] >= -2147483648.0 && data[0] <= 2147483647.0)) ||
+            (variable == 2 && !(whole && data[0] >= 0 && data[0] <= 255)))
+            return refuse(refusal, "notLog", "LOG.variables.value{%zu} (%s) is %.17g; %s is a whole number in %s.",
+                          i + 1, name, data[0], name, variable == 0 ? "-2^31 ... 2^31 - 1" : "0 ... 255");
+        const double from = opening_row(rows, changes, i, last, calls_count);
+        board.ReplayVariable(from, variable, data, count);
+        if (variable == 0)
+            channels.add(from, data[0]);
         last = rows[i] > last ? rows[i] : last;
     }
+    channels.sort();
     return true;
 }
 
@@ -269,18 +373,30 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
     if (!is_real_double(operation))
         return refuse(refusal, "notLog", "expected LOG.calls.operation as real doubles.");
     const std::size_t count = mxGetNumberOfElements(operation);
+    if (!column(refusal, operation, "LOG.calls.operation", count))
+        return false;
     const double *result = nullptr;
     const unsigned char *threw = nullptr;
     if (!doubles(refusal, field(calls, "result"), "LOG.calls.result", count, result) ||
         !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, threw))
         return false;
-    board.ReplayNew(count, mxGetPr(operation), result, threw);
-    for (int number = 1; number <= kivrender::kOperationCount; ++number) {
-        const mxArray *calls_of = field(log, kivrender::kOperationNames[number - 1]);
-        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of))
+    for (const char *name : {"time", "duration"}) {  // not replayed, but a LOG in rows is no LOG
+        const mxArray *times = field(calls, name);
+        char what[32];
+        std::snprintf(what, sizeof what, "LOG.calls.%s", name);
+        if (times != nullptr && !column(refusal, times, what, count))
             return false;
     }
-    return hand_variables(refusal, board, log, count);
+    board.ReplayNew(count, mxGetPr(operation), result, threw);
+    Channels channels;  // first, so that the blocks can be checked against nChans
+    if (!hand_variables(refusal, board, log, count, channels))
+        return false;
+    for (int number = 1; number <= kivrender::kOperationCount; ++number) {
+        const mxArray *calls_of = field(log, kivrender::kOperationNames[number - 1]);
+        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of, channels))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
