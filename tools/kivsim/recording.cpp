@@ -152,11 +152,14 @@ public:
         std::stable_sort(changes_.begin(), changes_.end(),
                          [](const Change &a, const Change &b) { return a.row < b.row; });
     }
-    // nChans at the return of `row`; false when the LOG does not say.
-    bool at(double row, double &value) const
+    // nChans at the return of `row` (`before` false) or of the rows before
+    // it; false when the LOG does not say.
+    bool at(double row, bool before, double &value) const
     {
-        const auto after = std::upper_bound(changes_.begin(), changes_.end(), row,
-                                            [](double r, const Change &c) { return r < c.row; });
+        const auto after = before ? std::lower_bound(changes_.begin(), changes_.end(), row,
+                                                     [](const Change &c, double r) { return c.row < r; })
+                                  : std::upper_bound(changes_.begin(), changes_.end(), row,
+                                                     [](double r, const Change &c) { return r < c.row; });
         if (after == changes_.begin())
             return false;
         value = (after - 1)->value;
@@ -173,23 +176,29 @@ private:
 constexpr std::size_t kRawRows = 1024;
 
 // Block k of get_Rawtrace (1024 x nChans) or get_Level (nChans - 2 x 1)
-// against nChans at its call, where the LOG gives it. An empty block is
-// a call that threw or was given no area.
+// against nChans at its call, where the LOG gives it. The gateway sized
+// its matrix by nChans before the call, which the LOG shows at the return
+// of the call before, or of this call when another thread changed it in
+// between: either fits. An empty block is a call that threw or was given
+// no area.
 bool check_block(Refusal &refusal, const mxArray *element, bool raw, const char *what, std::size_t k,
                  double row, const Channels &channels)
 {
     if (mxGetNumberOfElements(element) == 0)
         return true;
     const std::size_t rows = mxGetM(element), columns = columns_of(element);
-    double n = 0;
-    const bool known = channels.at(row, n) && n == std::trunc(n);
+    double n = 0, before = 0;
+    const bool known = channels.at(row, false, n) && n == std::trunc(n);
+    const bool known_before = channels.at(row, true, before) && before == std::trunc(before);
+    const double size = raw ? static_cast<double>(columns) : static_cast<double>(rows) + 2;
+    const bool fits = !(known || known_before) || (known && size == n) || (known_before && size == before);
     char at_call[64] = "";
-    if (known)
-        std::snprintf(at_call, sizeof at_call, " (%.17g at that call)", n);
-    if (raw && (rows != kRawRows || (known && static_cast<double>(columns) != n)))
+    if (known || known_before)
+        std::snprintf(at_call, sizeof at_call, " (%.17g at that call)", known_before ? before : n);
+    if (raw && (rows != kRawRows || !fits))
         return refuse(refusal, "notLog", "%s{%zu} is %zu x %zu; a raw block is 1024 x nChans%s.", what, k + 1, rows,
                       columns, at_call);
-    if (!raw && (columns != 1 || (known && static_cast<double>(rows) != n - 2)))
+    if (!raw && (columns != 1 || !fits))
         return refuse(refusal, "notLog", "%s{%zu} is %zu x %zu; the levels are a column of nChans - 2 values%s.",
                       what, k + 1, rows, columns, at_call);
     return true;
