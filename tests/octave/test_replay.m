@@ -278,6 +278,14 @@
 %!          in_rows, "LOG.calls.operation is 1 x 6; expected a column of 6 rows";
 %!          time_row, "LOG.calls.time is 1 x 6; expected a column of 6 rows";
 %!          call_row, "LOG.get_Level.call is 1 x 2; expected a column of 2 rows"};
+%! % Where nChans changed at a block's call, the block fits sized by the
+%! % value before (the gateway read it then) or by the new one (another
+%! % thread of the library changed it before the gateway read it).
+%! for n = [4 5]
+%!   kivsim ("replay", kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4};
+%!                                      "get_Rawtrace", [], 0, ones(1024, n), {"nChans", 5}}));
+%!   kivsim ("replay", "off");
+%! end
 %! kivsim ("replay", kiv_replay_log ({"get_Eye", [], 0, [5 6], {}}));
 %! for k = 1:rows (cases)
 %!   err = kiv_error (@() kivsim ("replay", cases{k, 1}));
