@@ -166,6 +166,104 @@
 %!   setenv ("LD_LIBRARY_PATH", old);
 %! end_unwind_protect
 
+%!function patch_dynamic (file, tag, value)
+%!  % Sets the value of dynamic entry TAG of the 64-bit ELF FILE, found
+%!  % through its program headers as the loader finds it.
+%!  fid = fopen (file, "r+");
+%!  fseek (fid, 32, "bof");
+%!  phoff = fread (fid, 1, "uint64");
+%!  fseek (fid, 54, "bof");
+%!  sizes = fread (fid, 2, "uint16");
+%!  found = false;
+%!  for k = 0:sizes(2) - 1
+%!    fseek (fid, phoff + k * sizes(1), "bof");
+%!    if (fread (fid, 1, "uint32") != 2)
+%!      continue;
+%!    end
+%!    fseek (fid, phoff + k * sizes(1) + 8, "bof");
+%!    at = fread (fid, 1, "uint64");
+%!    fseek (fid, phoff + k * sizes(1) + 32, "bof");
+%!    count = fread (fid, 1, "uint64") / 16;
+%!    for e = 0:count - 1
+%!      fseek (fid, at + 16 * e, "bof");
+%!      if (fread (fid, 1, "int64") == tag)
+%!        fseek (fid, at + 16 * e + 8, "bof");
+%!        fwrite (fid, value, "uint64");
+%!        found = true;
+%!        break;
+%!      end
+%!    end
+%!  end
+%!  fclose (fid);
+%!  assert (found, sprintf ("no dynamic entry %d in %s", tag, file));
+%!endfunction
+
+%!test
+%! % The loader reads the dynamic segment, never the section table: a
+%! % dynamic segment that places a table outside every load segment (which
+%! % crashes Octave on loading) is reported even when the section table is
+%! % sound, in the library and in a MEX file; a section table of junk
+%! % entries, which the loader ignores, gives way to the dynamic segment.
+%! % Columns: the file damaged, the damage, the sentence (empty: ok), the
+%! % gateways that load ("all", "none", or the one that does not).
+%! far = 0x7fff00000000;
+%! cases = {"libKivControl.so", {"dynamic", 5, far}, "libKivControl.so is damaged: its dynamic segment places its string table outside every load segment.", "none";
+%!          "libKivControl.so", {"dynamic", 6, far}, "libKivControl.so is damaged: its dynamic segment places its symbol table outside every load segment.", "none";
+%!          "kivinit.mex", {"dynamic", 6, far}, "kivinit.mex is damaged: its dynamic segment places its symbol table outside every load segment.", "kivinit";
+%!          "libKivControl.so", {"sections", 0x41, 200}, "", "all";
+%!          "libKivControl.so", {"sections", 12, 200}, "", "all"};
+%! old = getenv ("LD_LIBRARY_PATH");
+%! setenv ("LD_LIBRARY_PATH", "");
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   for c = 1:rows (cases)
+%!     [damaged, damage, sentence, loads] = cases{c, :};
+%!     folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!     kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"));
+%!     file = fullfile (folder, damaged);
+%!     if (strcmp (damage{1}, "dynamic"))
+%!       patch_dynamic (file, damage{2}, damage{3});
+%!     else
+%!       % e_shoff at the program headers, entries of the wrong size.
+%!       fid = fopen (file, "r+");
+%!       fseek (fid, 40, "bof");
+%!       fwrite (fid, 64, "uint64");
+%!       fseek (fid, 58, "bof");
+%!       fwrite (fid, [damage{2:3}], "uint16");
+%!       fclose (fid);
+%!     end
+%!     r = kiv_check_folder (folder);
+%!     assert_report_shape (r);
+%!     switch (loads)
+%!       case "all"
+%!         loads = true (1, 19);
+%!       case "none"
+%!         loads = false (1, 19);
+%!       otherwise
+%!         loads = ! strcmp (names, loads);
+%!     end
+%!     assert (isequal ([r.gateways.loads], loads), sprintf ("case %d: %s", c, strjoin (r.problems, " | ")));
+%!     old_path = path ();
+%!     addpath (folder);
+%!     printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
+%!     path (old_path);
+%!     if (isempty (sentence))
+%!       assert (r.ok, strjoin (r.problems, " | "));
+%!       assert (isempty (r.missing));
+%!       assert (printed{end}, "All 19 MEX files here will load.");
+%!       % The loader agrees: the library loads and serves every gateway.
+%!       [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
+%!       assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
+%!     else
+%!       assert (r.problems, {sentence});
+%!       assert (printed{end}, sentence);
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%!   setenv ("LD_LIBRARY_PATH", old);
+%! end_unwind_protect
+
 %!test
 %! % Names of the right spelling but the wrong kind. The loader binds a
 %! % name whatever its kind, so every gateway loads (Octave's loader
