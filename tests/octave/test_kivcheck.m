@@ -85,6 +85,54 @@
 
 
 %!test
+%! % MEX files for another system (.mexw64, a stand-in kivinit built with
+%! % MinGW-w64) on Octave's path on Linux: read as files only and checked
+%! % against the KivControl.dll beside them, whose verdict loads keeps;
+%! % but none runs here, which the verdict says first, with the bundle to
+%! % use, and ok is false. Octave runs kivinit.m as a script.
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   folder = fullfile (scratch, "win");
+%!   mkdir (folder);
+%!   dll = fullfile (folder, "KivControl.dll");
+%!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll);
+%!   source = fullfile (scratch, "kivinit.c");
+%!   fid = fopen (source, "w");
+%!   fputs (fid, "extern int Kiv_Init(void);\nint mexFunction(void) { return Kiv_Init(); }\n");
+%!   fclose (fid);
+%!   [status, text] = system (sprintf ("x86_64-w64-mingw32-gcc -shared -s -o '%s/kivinit.mexw64' '%s' '%s'", folder, source, dll));
+%!   assert (status == 0, text);
+%!   copyfile (fullfile (octave_dir, "kivinit.m"), folder);
+%!   verdict = ["The MEX files in " folder " are .mexw64 files, for 64-bit MATLAB on Windows: Octave does not load them, " ...
+%!              "so none of them will run here; use the Octave bundle (kivcontrol-<version>-linux-x86_64-octave.tar.gz) or the Octave package."];
+%!   % Columns: the fixture's flags, the problems after the verdict.
+%!   cases = {{}, {};
+%!            {"-DOMIT_Kiv_Init"}, {"KivControl.dll lacks Kiv_Init: kivinit will not load."}};
+%!   for c = 1:rows (cases)
+%!     [flags, rest] = cases{c, :};
+%!     kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll, flags{:});
+%!     r = kiv_check_folder (folder);
+%!     assert_report_shape (r);
+%!     assert ({r.ok, r.ext, r.library, r.format}, {false, "mexw64", dll, "PE"});
+%!     assert (r.problems, [{verdict}, rest]);
+%!     assert (r.gateways(1).loads, isempty (rest));
+%!     old_path = path ();
+%!     addpath (folder);
+%!     printed = strtrim (evalc ("kivcheck"));
+%!     path (old_path);
+%!     lines = strsplit (printed, "\n");
+%!     assert (lines{end}, verdict);
+%!     assert (isempty (strfind (printed, "here will load")), printed);
+%!     if (isempty (rest))
+%!       assert (any (strcmp (lines, "  Loading     1 of 1 MEX files, in 64-bit MATLAB on Windows")), printed);
+%!     end
+%!   end
+%!   assert (strfind (kiv_error (@() kiv_call_in (folder, "kivinit", 1)).message, "invalid call to script"));
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
 %! % A KivControl without some names: the names, and the gateways they stop,
 %! % in both flavours; Octave's own loader agrees gateway by gateway.
 %! % Columns: names left out, the sentence kivcheck ends with.

@@ -22,8 +22,10 @@ function report = kivcheck(varargin)
 %   class or machine that the loader passes over is named, with the build
 %   that is needed. MEX files of this system but for the other host
 %   (MATLAB's .mexa64 files in Octave, Octave's .mex files in MATLAB) will
-%   not run: the verdict says so, and which bundle to use. In the
-%   installed Octave package, a note says where a lab's own
+%   not run: the verdict says so, and which bundle to use. So does it of
+%   MEX files for another system (.mexw64 files on Linux, say), which are
+%   read as files only and checked against the library of their system.
+%   In the installed Octave package, a note says where a lab's own
 %   libKivControl.so goes: the package's architecture folder, beside the
 %   MEX files.
 %
@@ -51,7 +53,8 @@ function report = kivcheck(varargin)
 %
 %   With an output nothing is printed; report is a struct with fields
 %     ok        true exactly when every MEX file present will load against
-%               the library, and every name is the kind it must be
+%               the library in this host, and every name is the kind it
+%               must be
 %     library   the library's path, or '' when none was found
 %     format    'PE', 'ELF', or '' when it is neither or none was found
 %     machine   'x86-64', 'x86', 'arm64', 'arm', ..., or 'unknown'
@@ -150,8 +153,12 @@ end
 if inst.otherhost
   r.problems{end + 1} = other_host_sentence(inst);
 elseif ~isempty(inst.ext) && ~strcmp(inst.ext, inst.hostext)
+  % MEX files for another system: none of them runs in this host, which
+  % the verdict says first; they are still checked against their library,
+  % and each one's loads says whether it will load in its own system.
+  r.problems{end + 1} = other_host_sentence(inst);
   r.notes{end + 1} = sprintf('The MEX files in %s are .%s files, for %s; this host loads .%s files, so they were read as files only.', ...
-                             inst.folder, inst.ext, system_of(inst.ext), inst.hostext);
+                             inst.folder, inst.ext, kivcheck_system(inst.ext), inst.hostext);
 end
 package = package_folder(inst.folder);
 if ~isempty(package) && ~isempty(inst.library)
@@ -515,7 +522,7 @@ else
 end
 bundle = sprintf(bundle, release_name(inst.folder));
 text = sprintf('The MEX files in %s are .%s files, for %s: %s does not load them, so none of them will run here; use %s.', ...
-               inst.folder, inst.ext, system_of(inst.ext), here, bundle);
+               inst.folder, inst.ext, kivcheck_system(inst.ext), here, bundle);
 end
 
 function name = release_name(folder)
@@ -616,18 +623,5 @@ if strcmp(format, 'ELF') && exist('OCTAVE_VERSION', 'builtin') == 5
   host = 'Octave';
 else
   host = 'MATLAB';
-end
-end
-
-function text = system_of(ext)
-switch ext
-  case 'mexw64'
-    text = '64-bit MATLAB on Windows';
-  case 'mexa64'
-    text = '64-bit MATLAB on Linux';
-  case 'mex'
-    text = 'Octave';
-  otherwise
-    text = 'MATLAB on macOS';
 end
 end
