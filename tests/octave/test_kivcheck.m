@@ -319,7 +319,7 @@
 %! % Octave then, so ok is false. Columns: the fixture's flag, the name, the
 %! % sentence.
 %! cases = {"-DUSEMOUSE_AS_FUNCTION", "Usemouse", "libKivControl.so exports Usemouse as a function, not as data: kivgetposition will load, but will read the function's code as the value of Usemouse, so its results in Octave will be wrong.";
-%!          "-DNCHANS_AS_FUNCTION", "nChans", "libKivControl.so exports nChans as a function, not as data: kivgettrace and kivgetlevel will load, but will read the function's code as the value of nChans, so their results in Octave will be wrong.";
+%!          "-DNCHANS_AS_FUNCTION", "nChans", "libKivControl.so exports nChans as a function, not as data: kivgettrace and kivgetlevel will load, but will read the function's code as the channel count nChans, so in Octave they will fail with an error, or give wrong results should that count be in range.";
 %!          "-DKIV_INIT_AS_DATA", "Kiv_Init", "libKivControl.so exports Kiv_Init as data, not as a function: kivinit will load, but calling it will run data as code, which crashes Octave."};
 %! scratch = new_scratch ();
 %! unwind_protect
@@ -338,6 +338,15 @@
 %!     printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
 %!     path (old_path);
 %!     assert (printed(end - 1:end), {"  Loading     19 of 19 MEX files", sentence});
+%!     if (strcmp (name, "nChans"))
+%!       % So they do: in a fresh process (this one keeps the library it
+%!       % loaded), each refuses the count it read from the code.
+%!       script = sprintf (["addpath ('%s'); for g = {'kivgettrace', 'kivgetlevel'}, " ...
+%!                          "try, feval (g{1}); disp ('no error'); catch e, disp (e.message); end; end"], folder);
+%!       [status, text] = system (sprintf ("octave-cli --no-gui --norc --no-history --quiet --eval \"%s\"", script));
+%!       assert (status, 0, text);
+%!       assert (numel (strfind (text, "The board reports nChans = ")), 2, text);
+%!     end
 %!   end
 %!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!   assert ({predicted, loaded}, {true(1, 19), true(1, 19)});

@@ -486,14 +486,23 @@ end
 
 function text = wrong_kind_sentence(library, name, must, users, judged, host)
 % What a name of the wrong kind does: the loader binds it all the same,
-% so the MEX files load; what they then do in the host is wrong.
+% so the MEX files load; what they then do in the host: wrong results,
+% an error, or a crash.
 list = kivcheck_list(users);
 if numel(users) == 1
-  [them, their] = deal('it', 'its');
+  [they, them, their] = deal('it', 'it', 'its');
 else
-  [them, their] = deal('them', 'their');
+  [they, them, their] = deal('they', 'them', 'their');
 end
-if strcmp(must, 'data')
+if strcmp(must, 'data') && strcmp(name, 'nChans')
+  % The channel count read from code is garbage: mostly out of range,
+  % which the gateways refuse with an error; a count in range gives
+  % blocks of the wrong shape.
+  text = sprintf(['%s exports %s as a function, not as data: %s %s load, but %s read the function''s code ' ...
+                  'as the channel count %s, so in %s %s %s fail with an error, or give wrong results ' ...
+                  'should that count be in range.'], ...
+                 library, name, list, judged, judged, name, host, they, judged);
+elseif strcmp(must, 'data')
   text = sprintf(['%s exports %s as a function, not as data: %s %s load, but %s read the function''s code ' ...
                   'as the value of %s, so %s results in %s %s be wrong.'], ...
                  library, name, list, judged, judged, name, their, host, judged);
