@@ -409,6 +409,16 @@
 %!   assert ({r.ok, r.library}, {false, ""});
 %!   assert (r.problems, {[library " is a 32-bit (x86) shared object, which the loader passes over; 64-bit Octave needs a 64-bit (x86-64) build of it."]});
 %!   assert (r.notes, cell (1, 0));
+%!   assert ({r.passedover, r.format, r.machine}, {library, "ELF", "x86"});
+%!   % Printed, the body agrees: the file is there, but passed over.
+%!   old_path = path ();
+%!   addpath (folder);
+%!   printed = strtrim (evalc ("kivcheck"));
+%!   path (old_path);
+%!   lines = strsplit (printed, "\n");
+%!   assert (lines(3:4), {["  KivControl  " library ", passed over by the loader"], "              Linux shared object, x86"});
+%!   assert (isempty (strfind (printed, "not found")), printed);
+%!   assert (lines{end}, r.problems{1});
 %!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!   assert ({predicted, loaded}, {false(1, 19), false(1, 19)});
 %! unwind_protect_cleanup

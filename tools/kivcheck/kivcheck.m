@@ -82,6 +82,9 @@ function report = kivcheck(varargin)
 %     real      the library the proxy forwards to, or ''
 %     standalone true when the library was checked on its own, with no
 %               MEX files of its format on the path
+%     passedover the file of the library's name that the loader passes
+%               over (of another class or machine) when it finds no
+%               other, or ''; format and machine are then that file's
 %
 %   Errors:
 %     kiv:kivcheck:tooManyInputs  more than one input.
@@ -133,7 +136,7 @@ r = struct('ok', false, 'library', '', 'format', '', 'machine', 'unknown', ...
            'missing', {{}}, 'wrongkind', {{}}, 'problems', {{}}, 'notes', {{}}, ...
            'folder', '', 'mexext', mexext, 'ext', '', ...
            'gateways', struct('name', gateway_names, 'file', '', 'imports', {{}}, 'missing', {{}}, 'loads', false), ...
-           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false);
+           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false, 'passedover', '');
 inst = kivcheck_installation();
 r.folder = inst.folder;
 r.ext = inst.ext;
@@ -181,6 +184,7 @@ if isempty(candidate)
     % first the loader passed over, as of a candidate of that kind; notes
     % name any others.
     r.notes = [r.notes, skipped(2:end)];
+    [r.passedover, r.format, r.machine] = deal(passed(1).path, passed(1).format, passed(1).machine);
     r.problems{end + 1} = [build_sentence(passed(1).path, passed(1), 'shared object, which the loader passes over', ...
                                           struct('bits', inst.bits, 'machine', inst.machine, 'host', inst.host)), '.'];
     r = finish(r, present, readable, true, inst);

@@ -31,6 +31,10 @@ if ~isempty(r.library)
       fprintf('              the kivtrace proxy, in front of %s\n', r.real);
     end
   end
+elseif ~isempty(r.passedover)
+  % It is there, but the loader cannot use it.
+  fprintf('  KivControl  %s, passed over by the loader\n', r.passedover);
+  fprintf('              %s\n', describe(r));
 elseif ~isempty(r.searched)
   fprintf('  KivControl  not found; looked in\n');
   fprintf('                %s\n', r.searched{:});
