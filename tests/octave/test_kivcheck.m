@@ -85,6 +85,54 @@
 
 
 %!test
+%! % MEX files for another system (.mexw64, a stand-in kivinit built with
+%! % MinGW-w64) on Octave's path on Linux: read as files only and checked
+%! % against the KivControl.dll beside them, whose verdict loads keeps;
+%! % but none runs here, which the verdict says first, with the bundle to
+%! % use, and ok is false. Octave runs kivinit.m as a script.
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   folder = fullfile (scratch, "win");
+%!   mkdir (folder);
+%!   dll = fullfile (folder, "KivControl.dll");
+%!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll);
+%!   source = fullfile (scratch, "kivinit.c");
+%!   fid = fopen (source, "w");
+%!   fputs (fid, "extern int Kiv_Init(void);\nint mexFunction(void) { return Kiv_Init(); }\n");
+%!   fclose (fid);
+%!   [status, text] = system (sprintf ("x86_64-w64-mingw32-gcc -shared -s -o '%s/kivinit.mexw64' '%s' '%s'", folder, source, dll));
+%!   assert (status == 0, text);
+%!   copyfile (fullfile (octave_dir, "kivinit.m"), folder);
+%!   verdict = ["The MEX files in " folder " are .mexw64 files, for 64-bit MATLAB on Windows: Octave does not load them, " ...
+%!              "so none of them will run here; use the Octave bundle (kivcontrol-<version>-linux-x86_64-octave.tar.gz) or the Octave package."];
+%!   % Columns: the fixture's flags, the problems after the verdict.
+%!   cases = {{}, {};
+%!            {"-DOMIT_Kiv_Init"}, {"KivControl.dll lacks Kiv_Init: kivinit will not load."}};
+%!   for c = 1:rows (cases)
+%!     [flags, rest] = cases{c, :};
+%!     kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll, flags{:});
+%!     r = kiv_check_folder (folder);
+%!     assert_report_shape (r);
+%!     assert ({r.ok, r.ext, r.library, r.format}, {false, "mexw64", dll, "PE"});
+%!     assert (r.problems, [{verdict}, rest]);
+%!     assert (r.gateways(1).loads, isempty (rest));
+%!     old_path = path ();
+%!     addpath (folder);
+%!     printed = strtrim (evalc ("kivcheck"));
+%!     path (old_path);
+%!     lines = strsplit (printed, "\n");
+%!     assert (lines{end}, verdict);
+%!     assert (isempty (strfind (printed, "here will load")), printed);
+%!     if (isempty (rest))
+%!       assert (any (strcmp (lines, "  Loading     1 of 1 MEX files, in 64-bit MATLAB on Windows")), printed);
+%!     end
+%!   end
+%!   assert (strfind (kiv_error (@() kiv_call_in (folder, "kivinit", 1)).message, "invalid call to script"));
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%! end_unwind_protect
+
+%!test
 %! % A KivControl without some names: the names, and the gateways they stop,
 %! % in both flavours; Octave's own loader agrees gateway by gateway.
 %! % Columns: names left out, the sentence kivcheck ends with.
@@ -166,6 +214,104 @@
 %!   setenv ("LD_LIBRARY_PATH", old);
 %! end_unwind_protect
 
+%!function patch_dynamic (file, tag, value)
+%!  % Sets the value of dynamic entry TAG of the 64-bit ELF FILE, found
+%!  % through its program headers as the loader finds it.
+%!  fid = fopen (file, "r+");
+%!  fseek (fid, 32, "bof");
+%!  phoff = fread (fid, 1, "uint64");
+%!  fseek (fid, 54, "bof");
+%!  sizes = fread (fid, 2, "uint16");
+%!  found = false;
+%!  for k = 0:sizes(2) - 1
+%!    fseek (fid, phoff + k * sizes(1), "bof");
+%!    if (fread (fid, 1, "uint32") != 2)
+%!      continue;
+%!    end
+%!    fseek (fid, phoff + k * sizes(1) + 8, "bof");
+%!    at = fread (fid, 1, "uint64");
+%!    fseek (fid, phoff + k * sizes(1) + 32, "bof");
+%!    count = fread (fid, 1, "uint64") / 16;
+%!    for e = 0:count - 1
+%!      fseek (fid, at + 16 * e, "bof");
+%!      if (fread (fid, 1, "int64") == tag)
+%!        fseek (fid, at + 16 * e + 8, "bof");
+%!        fwrite (fid, value, "uint64");
+%!        found = true;
+%!        break;
+%!      end
+%!    end
+%!  end
+%!  fclose (fid);
+%!  assert (found, sprintf ("no dynamic entry %d in %s", tag, file));
+%!endfunction
+
+%!test
+%! % The loader reads the dynamic segment, never the section table: a
+%! % dynamic segment that places a table outside every load segment (which
+%! % crashes Octave on loading) is reported even when the section table is
+%! % sound, in the library and in a MEX file; a section table of junk
+%! % entries, which the loader ignores, gives way to the dynamic segment.
+%! % Columns: the file damaged, the damage, the sentence (empty: ok), the
+%! % gateways that load ("all", "none", or the one that does not).
+%! far = 0x7fff00000000;
+%! cases = {"libKivControl.so", {"dynamic", 5, far}, "libKivControl.so is damaged: its dynamic segment places its string table outside every load segment.", "none";
+%!          "libKivControl.so", {"dynamic", 6, far}, "libKivControl.so is damaged: its dynamic segment places its symbol table outside every load segment.", "none";
+%!          "kivinit.mex", {"dynamic", 6, far}, "kivinit.mex is damaged: its dynamic segment places its symbol table outside every load segment.", "kivinit";
+%!          "libKivControl.so", {"sections", 0x41, 200}, "", "all";
+%!          "libKivControl.so", {"sections", 12, 200}, "", "all"};
+%! old = getenv ("LD_LIBRARY_PATH");
+%! setenv ("LD_LIBRARY_PATH", "");
+%! scratch = new_scratch ();
+%! unwind_protect
+%!   for c = 1:rows (cases)
+%!     [damaged, damage, sentence, loads] = cases{c, :};
+%!     folder = kiv_fixture_folder (octave_dir, "mex", scratch);
+%!     kiv_fixture_library ("gcc", fullfile (folder, "libKivControl.so"));
+%!     file = fullfile (folder, damaged);
+%!     if (strcmp (damage{1}, "dynamic"))
+%!       patch_dynamic (file, damage{2}, damage{3});
+%!     else
+%!       % e_shoff at the program headers, entries of the wrong size.
+%!       fid = fopen (file, "r+");
+%!       fseek (fid, 40, "bof");
+%!       fwrite (fid, 64, "uint64");
+%!       fseek (fid, 58, "bof");
+%!       fwrite (fid, [damage{2:3}], "uint16");
+%!       fclose (fid);
+%!     end
+%!     r = kiv_check_folder (folder);
+%!     assert_report_shape (r);
+%!     switch (loads)
+%!       case "all"
+%!         loads = true (1, 19);
+%!       case "none"
+%!         loads = false (1, 19);
+%!       otherwise
+%!         loads = ! strcmp (names, loads);
+%!     end
+%!     assert (isequal ([r.gateways.loads], loads), sprintf ("case %d: %s", c, strjoin (r.problems, " | ")));
+%!     old_path = path ();
+%!     addpath (folder);
+%!     printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
+%!     path (old_path);
+%!     if (isempty (sentence))
+%!       assert (r.ok, strjoin (r.problems, " | "));
+%!       assert (isempty (r.missing));
+%!       assert (printed{end}, "All 19 MEX files here will load.");
+%!       % The loader agrees: the library loads and serves every gateway.
+%!       [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
+%!       assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
+%!     else
+%!       assert (r.problems, {sentence});
+%!       assert (printed{end}, sentence);
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   drop_scratch (scratch);
+%!   setenv ("LD_LIBRARY_PATH", old);
+%! end_unwind_protect
+
 %!test
 %! % Names of the right spelling but the wrong kind. The loader binds a
 %! % name whatever its kind, so every gateway loads (Octave's loader
@@ -173,7 +319,7 @@
 %! % Octave then, so ok is false. Columns: the fixture's flag, the name, the
 %! % sentence.
 %! cases = {"-DUSEMOUSE_AS_FUNCTION", "Usemouse", "libKivControl.so exports Usemouse as a function, not as data: kivgetposition will load, but will read the function's code as the value of Usemouse, so its results in Octave will be wrong.";
-%!          "-DNCHANS_AS_FUNCTION", "nChans", "libKivControl.so exports nChans as a function, not as data: kivgettrace and kivgetlevel will load, but will read the function's code as the value of nChans, so their results in Octave will be wrong.";
+%!          "-DNCHANS_AS_FUNCTION", "nChans", "libKivControl.so exports nChans as a function, not as data: kivgettrace and kivgetlevel will load, but will read the function's code as the channel count nChans, so in Octave they will fail with an error, or give wrong results should that count be in range.";
 %!          "-DKIV_INIT_AS_DATA", "Kiv_Init", "libKivControl.so exports Kiv_Init as data, not as a function: kivinit will load, but calling it will run data as code, which crashes Octave."};
 %! scratch = new_scratch ();
 %! unwind_protect
@@ -192,6 +338,15 @@
 %!     printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
 %!     path (old_path);
 %!     assert (printed(end - 1:end), {"  Loading     19 of 19 MEX files", sentence});
+%!     if (strcmp (name, "nChans"))
+%!       % So they do: in a fresh process (this one keeps the library it
+%!       % loaded), each refuses the count it read from the code.
+%!       script = sprintf (["addpath ('%s'); for g = {'kivgettrace', 'kivgetlevel'}, " ...
+%!                          "try, feval (g{1}); disp ('no error'); catch e, disp (e.message); end; end"], folder);
+%!       [status, text] = system (sprintf ("octave-cli --no-gui --norc --no-history --quiet --eval \"%s\"", script));
+%!       assert (status, 0, text);
+%!       assert (numel (strfind (text, "The board reports nChans = ")), 2, text);
+%!     end
 %!   end
 %!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!   assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
@@ -254,6 +409,16 @@
 %!   assert ({r.ok, r.library}, {false, ""});
 %!   assert (r.problems, {[library " is a 32-bit (x86) shared object, which the loader passes over; 64-bit Octave needs a 64-bit (x86-64) build of it."]});
 %!   assert (r.notes, cell (1, 0));
+%!   assert ({r.passedover, r.format, r.machine}, {library, "ELF", "x86"});
+%!   % Printed, the body agrees: the file is there, but passed over.
+%!   old_path = path ();
+%!   addpath (folder);
+%!   printed = strtrim (evalc ("kivcheck"));
+%!   path (old_path);
+%!   lines = strsplit (printed, "\n");
+%!   assert (lines(3:4), {["  KivControl  " library ", passed over by the loader"], "              Linux shared object, x86"});
+%!   assert (isempty (strfind (printed, "not found")), printed);
+%!   assert (lines{end}, r.problems{1});
 %!   [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!   assert ({predicted, loaded}, {false(1, 19), false(1, 19)});
 %! unwind_protect_cleanup

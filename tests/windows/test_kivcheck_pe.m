@@ -2,7 +2,9 @@
 % .mexw64 folder, KivControl.dll fixtures cross-built with MinGW-w64 (one
 % without some names, a 32-bit one, one with a name of the wrong kind, the
 % kivtrace proxy forwarding to the real DLL), none found, and the
-% readers against damaged copies of a .mexw64 file. Run by
+% readers against damaged copies of a .mexw64 file. Octave on Linux runs
+% none of them, which the verdict says first; each file's loads is still
+% its verdict in 64-bit MATLAB on Windows. Run by
 % scripts/test-windows.sh with the Windows matlab folder first on the path.
 1;
 
@@ -11,6 +13,15 @@
 %! imports = kiv_gateway_imports ();
 %! names = imports(:, 1)';
 %! def = fullfile (fileparts (which ("kiv_fixture_library")), "..", "kivcheck", "proxy_forwards.def");
+
+%!function text = other_system (folder, release)
+%!  % The verdict on the .mexw64 files in Octave on Linux.
+%!  if (nargin < 2)
+%!    release = "kivcontrol-<version>";
+%!  end
+%!  text = ["The MEX files in " folder " are .mexw64 files, for 64-bit MATLAB on Windows: Octave does not load them, " ...
+%!          "so none of them will run here; use the Octave bundle (" release "-linux-x86_64-octave.tar.gz) or the Octave package."];
+%!endfunction
 
 %!function last = last_line (folder)
 %!  old = path ();
@@ -22,16 +33,24 @@
 
 %!test
 %! % The built folder with the simulated KivControl.dll: every gateway
-%! % loads, each importing from KivControl.dll exactly its names.
+%! % loads in MATLAB on Windows, each importing from KivControl.dll
+%! % exactly its names; none runs here, so ok is false.
 %! r = kiv_check_folder (win_dir);
-%! assert (r.ok, strjoin (r.problems, " | "));
+%! verdict = other_system (win_dir, "kivcontrol-1.0.0");
+%! assert ({r.ok, r.problems}, {false, {verdict}});
 %! assert ({r.library, r.format, r.machine, r.where}, ...
 %!         {fullfile(win_dir, "KivControl.dll"), "PE", "x86-64", "beside the MEX files"});
 %! assert (all ([r.gateways.loads]));
 %! for k = 1:rows (imports)
 %!   assert (isequal (r.gateways(k).imports, sort (imports{k, 2})), names{k});
 %! end
-%! assert (last_line (win_dir), "All 19 MEX files here will load.");
+%! assert (last_line (win_dir), verdict);
+%! old = path ();
+%! addpath (win_dir);
+%! printed = evalc ("kivcheck");
+%! path (old);
+%! assert (! isempty (strfind (printed, "  Loading     19 of 19 MEX files, in 64-bit MATLAB on Windows\n")), printed);
+%! assert (isempty (strfind (printed, "here will load")), printed);
 
 %!test
 %! % KivControl.dll fixtures beside copies of the .mexw64 files. Columns:
@@ -55,10 +74,10 @@
 %!     folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
 %!     kiv_fixture_library (compiler, fullfile (folder, "KivControl.dll"), args{:});
 %!     r = kiv_check_folder (folder);
-%!     assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
+%!     assert (isequal (r.problems, {other_system(folder), sentence}), strjoin (r.problems, " | "));
 %!     assert ({r.ok, r.format, r.machine}, {false, "PE", machine});
 %!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
-%!     assert (last_line (folder), sentence);
+%!     assert (last_line (folder), other_system (folder));
 %!   end
 %!   % A 64-bit DLL of another machine (arm64) in place: Windows takes the
 %!   % first file of the name and fails, so the verdict names that file.
@@ -72,13 +91,13 @@
 %!   fclose (fid);
 %!   r = kiv_check_folder (folder);
 %!   assert ({r.library, r.machine}, {dll, "arm64"});
-%!   assert (r.problems, {"KivControl.dll is a 64-bit (arm64) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it."});
+%!   assert (r.problems, {other_system(folder), "KivControl.dll is a 64-bit (arm64) DLL; 64-bit MATLAB needs a 64-bit (x64) build of it."});
 %!   assert (! any ([r.gateways.loads]));
 %!   % No DLL beside the MEX files: where it must go.
 %!   folder = kiv_fixture_folder (win_dir, "mexw64", scratch);
 %!   r = kiv_check_folder (folder);
 %!   assert ({r.ok, r.library, r.searched}, {false, "", {folder}});
-%!   assert (r.problems, {["KivControl.dll was not found, so none of the MEX files will load: put it beside them in " folder ", or in a folder on PATH."]});
+%!   assert (r.problems, {other_system(folder), ["KivControl.dll was not found, so none of the MEX files will load: put it beside them in " folder ", or in a folder on PATH."]});
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");
@@ -106,10 +125,10 @@
 %!     r = kiv_check_folder (folder);
 %!     assert (r.proxy);
 %!     if (isempty (sentence))
-%!       assert (r.ok, strjoin (r.problems, " | "));
+%!       assert (isequal (r.problems, {other_system(folder)}), strjoin (r.problems, " | "));
 %!       assert (r.real, fullfile (folder, "KivControl-real.dll"));
 %!     else
-%!       assert (isequal (r.problems, {sentence}), strjoin (r.problems, " | "));
+%!       assert (isequal (r.problems, {other_system(folder), sentence}), strjoin (r.problems, " | "));
 %!     end
 %!     assert (isequal ([r.gateways.loads], ! ismember (names, failing)), sentence);
 %!   end
@@ -130,7 +149,7 @@
 %!   target = fullfile (folder, "kivgetposition.mexw64");
 %!   kiv_crafted_file ("pe-unmapped", fullfile (win_dir, "kivgetposition.mexw64"), target);
 %!   r = kiv_check_folder (folder);
-%!   assert (r.problems, {"kivgetposition.mexw64 is damaged: 1 of the names it imports from KivControl.dll lie outside its sections."});
+%!   assert (r.problems, {other_system(folder), "kivgetposition.mexw64 is damaged: 1 of the names it imports from KivControl.dll lie outside its sections."});
 %!   at = strcmp (names, "kivgetposition");
 %!   assert (isempty (r.gateways(at).imports) && ! r.gateways(at).loads);
 %!   assert ([r.gateways(! at).loads]);
@@ -152,7 +171,8 @@
 %!   copyfile (fullfile (win_dir, "KivControl.dll"), folder);
 %!   addpath (folder);
 %!   base = kivcheck ();
-%!   assert (base.ok);
+%!   verdict = other_system (folder);
+%!   assert (base.problems, {verdict});
 %!   [files, what] = kiv_mutations (fullfile (win_dir, "kivgetposition.mexw64"), scratch, 80, 41);
 %!   target = fullfile (folder, "kivgetposition.mexw64");
 %!   for k = 1:numel (files)
@@ -163,9 +183,9 @@
 %!       error ("%s: kivcheck failed: %s", what{k}, err.message);
 %!     end
 %!     context = [what{k} ": " strjoin(r.problems, " | ")];
-%!     assert (r.ok == isempty (r.problems), context);
+%!     assert (! r.ok && strcmp (r.problems{1}, verdict), context);
 %!     assert (all (cellfun (@(s) ! isempty (regexp (s, '^\S.*\.$', "once")), r.problems)), context);
-%!     if (r.ok)
+%!     if (numel (r.problems) == 1)
 %!       assert (r.gateways(strcmp (names, "kivgetposition")).loads, context);
 %!     end
 %!   end

@@ -22,8 +22,10 @@ function report = kivcheck(varargin)
 %   class or machine that the loader passes over is named, with the build
 %   that is needed. MEX files of this system but for the other host
 %   (MATLAB's .mexa64 files in Octave, Octave's .mex files in MATLAB) will
-%   not run: the verdict says so, and which bundle to use. In the
-%   installed Octave package, a note says where a lab's own
+%   not run: the verdict says so, and which bundle to use. So does it of
+%   MEX files for another system (.mexw64 files on Linux, say), which are
+%   read as files only and checked against the library of their system.
+%   In the installed Octave package, a note says where a lab's own
 %   libKivControl.so goes: the package's architecture folder, beside the
 %   MEX files.
 %
@@ -51,7 +53,8 @@ function report = kivcheck(varargin)
 %
 %   With an output nothing is printed; report is a struct with fields
 %     ok        true exactly when every MEX file present will load against
-%               the library, and every name is the kind it must be
+%               the library in this host, and every name is the kind it
+%               must be
 %     library   the library's path, or '' when none was found
 %     format    'PE', 'ELF', or '' when it is neither or none was found
 %     machine   'x86-64', 'x86', 'arm64', 'arm', ..., or 'unknown'
@@ -79,6 +82,9 @@ function report = kivcheck(varargin)
 %     real      the library the proxy forwards to, or ''
 %     standalone true when the library was checked on its own, with no
 %               MEX files of its format on the path
+%     passedover the file of the library's name that the loader passes
+%               over (of another class or machine) when it finds no
+%               other, or ''; format and machine are then that file's
 %
 %   Errors:
 %     kiv:kivcheck:tooManyInputs  more than one input.
@@ -130,7 +136,7 @@ r = struct('ok', false, 'library', '', 'format', '', 'machine', 'unknown', ...
            'missing', {{}}, 'wrongkind', {{}}, 'problems', {{}}, 'notes', {{}}, ...
            'folder', '', 'mexext', mexext, 'ext', '', ...
            'gateways', struct('name', gateway_names, 'file', '', 'imports', {{}}, 'missing', {{}}, 'loads', false), ...
-           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false);
+           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false, 'passedover', '');
 inst = kivcheck_installation();
 r.folder = inst.folder;
 r.ext = inst.ext;
@@ -150,8 +156,12 @@ end
 if inst.otherhost
   r.problems{end + 1} = other_host_sentence(inst);
 elseif ~isempty(inst.ext) && ~strcmp(inst.ext, inst.hostext)
+  % MEX files for another system: none of them runs in this host, which
+  % the verdict says first; they are still checked against their library,
+  % and each one's loads says whether it will load in its own system.
+  r.problems{end + 1} = other_host_sentence(inst);
   r.notes{end + 1} = sprintf('The MEX files in %s are .%s files, for %s; this host loads .%s files, so they were read as files only.', ...
-                             inst.folder, inst.ext, system_of(inst.ext), inst.hostext);
+                             inst.folder, inst.ext, kivcheck_system(inst.ext), inst.hostext);
 end
 package = package_folder(inst.folder);
 if ~isempty(package) && ~isempty(inst.library)
@@ -174,6 +184,7 @@ if isempty(candidate)
     % first the loader passed over, as of a candidate of that kind; notes
     % name any others.
     r.notes = [r.notes, skipped(2:end)];
+    [r.passedover, r.format, r.machine] = deal(passed(1).path, passed(1).format, passed(1).machine);
     r.problems{end + 1} = [build_sentence(passed(1).path, passed(1), 'shared object, which the loader passes over', ...
                                           struct('bits', inst.bits, 'machine', inst.machine, 'host', inst.host)), '.'];
     r = finish(r, present, readable, true, inst);
@@ -479,14 +490,23 @@ end
 
 function text = wrong_kind_sentence(library, name, must, users, judged, host)
 % What a name of the wrong kind does: the loader binds it all the same,
-% so the MEX files load; what they then do in the host is wrong.
+% so the MEX files load; what they then do in the host: wrong results,
+% an error, or a crash.
 list = kivcheck_list(users);
 if numel(users) == 1
-  [them, their] = deal('it', 'its');
+  [they, them, their] = deal('it', 'it', 'its');
 else
-  [them, their] = deal('them', 'their');
+  [they, them, their] = deal('they', 'them', 'their');
 end
-if strcmp(must, 'data')
+if strcmp(must, 'data') && strcmp(name, 'nChans')
+  % The channel count read from code is garbage: mostly out of range,
+  % which the gateways refuse with an error; a count in range gives
+  % blocks of the wrong shape.
+  text = sprintf(['%s exports %s as a function, not as data: %s %s load, but %s read the function''s code ' ...
+                  'as the channel count %s, so in %s %s %s fail with an error, or give wrong results ' ...
+                  'should that count be in range.'], ...
+                 library, name, list, judged, judged, name, host, they, judged);
+elseif strcmp(must, 'data')
   text = sprintf(['%s exports %s as a function, not as data: %s %s load, but %s read the function''s code ' ...
                   'as the value of %s, so %s results in %s %s be wrong.'], ...
                  library, name, list, judged, judged, name, their, host, judged);
@@ -515,7 +535,7 @@ else
 end
 bundle = sprintf(bundle, release_name(inst.folder));
 text = sprintf('The MEX files in %s are .%s files, for %s: %s does not load them, so none of them will run here; use %s.', ...
-               inst.folder, inst.ext, system_of(inst.ext), here, bundle);
+               inst.folder, inst.ext, kivcheck_system(inst.ext), here, bundle);
 end
 
 function name = release_name(folder)
@@ -616,18 +636,5 @@ if strcmp(format, 'ELF') && exist('OCTAVE_VERSION', 'builtin') == 5
   host = 'Octave';
 else
   host = 'MATLAB';
-end
-end
-
-function text = system_of(ext)
-switch ext
-  case 'mexw64'
-    text = '64-bit MATLAB on Windows';
-  case 'mexa64'
-    text = '64-bit MATLAB on Linux';
-  case 'mex'
-    text = 'Octave';
-  otherwise
-    text = 'MATLAB on macOS';
 end
 end

@@ -31,6 +31,10 @@ if ~isempty(r.library)
       fprintf('              the kivtrace proxy, in front of %s\n', r.real);
     end
   end
+elseif ~isempty(r.passedover)
+  % It is there, but the loader cannot use it.
+  fprintf('  KivControl  %s, passed over by the loader\n', r.passedover);
+  fprintf('              %s\n', describe(r));
 elseif ~isempty(r.searched)
   fprintf('  KivControl  not found; looked in\n');
   fprintf('                %s\n', r.searched{:});
@@ -40,7 +44,13 @@ if r.standalone
   present(:) = false;
 end
 if any(present) && ~isempty(r.library)
-  fprintf('  Loading     %d of %d MEX files\n', sum(loading), sum(present));
+  if isempty(r.ext) || strcmp(r.ext, r.mexext) || ~any(loading)
+    fprintf('  Loading     %d of %d MEX files\n', sum(loading), sum(present));
+  else
+    % Another system's MEX files (those of this system for the other host
+    % load nowhere here): whether they load there, not here.
+    fprintf('  Loading     %d of %d MEX files, in %s\n', sum(loading), sum(present), kivcheck_system(r.ext));
+  end
 end
 for k = 1:numel(r.notes)
   fprintf('  Note: %s\n', r.notes{k});

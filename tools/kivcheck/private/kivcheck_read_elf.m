@@ -2,7 +2,9 @@ function info = kivcheck_read_elf(img, info)
 %KIVCHECK_READ_ELF Reads what a loader needs to know of an ELF file.
 %   INFO = KIVCHECK_READ_ELF(IMG, INFO) fills the fields of INFO (see
 %   kivcheck_binary) from the ELF header, the section table (or, when the
-%   file has none, the program headers, as the loader reads it), the
+%   file has none or its entries are of the wrong size, the program
+%   headers, as the loader reads it; a damaged dynamic segment is reported
+%   either way), the
 %   dynamic symbol table with its symbol versions, and the dynamic section. Every
 %   read goes through kivcheck_bytes; a structure that does not fit the
 %   file, or an address that no load segment maps, adds a sentence to
@@ -61,12 +63,33 @@ switch header.type
     info.kind = 'other';
 end
 
-% Where the tables lie: from the section table, or, in a file that has
-% none (the loader needs none), from the dynamic segment.
+% Where the tables lie. The loader reads the dynamic segment and never the
+% section table, so a file with a dynamic segment is checked as the loader
+% reads it, section table or not: a damaged dynamic segment is reported
+% even when the sections are sound. The section table, when it is sound,
+% gives the tables' places; when it is not (entries of the wrong size),
+% the dynamic segment gives them, as it does in a file that has none.
+segments = [];
+problem = '';
+if header.phoff ~= 0 || header.shoff == 0
+  [segments, problem] = from_segments(img, info, header);
+end
 if header.shoff == 0
-  [where, problem] = from_segments(img, info, header);
+  where = segments;
 else
-  [where, problem] = from_sections(img, info, header);
+  segment_problem = problem;
+  [where, problem, sound] = from_sections(img, info, header);
+  if ~isempty(segments) && ~isempty(segment_problem) && (sound || segments.dynamic_at >= 0)
+    % A section table that lies past the end of the file says first that
+    % the file is cut short; otherwise the damaged dynamic segment is what
+    % the loader meets.
+    if isempty(problem) || ~sound
+      problem = segment_problem;
+    end
+  elseif ~sound && ~isempty(segments) && segments.dynamic_at >= 0
+    where = segments;
+    problem = '';
+  end
 end
 if ~isempty(problem)
   info.problems{end + 1} = problem;
@@ -76,12 +99,14 @@ info = read_symbols(img, info, where);
 info = read_dynamic(img, info, where);
 end
 
-function [where, problem] = from_sections(img, info, header)
+function [where, problem, sound] = from_sections(img, info, header)
 % The tables' places, from the section table (its count may be held in its
-% first entry instead).
+% first entry instead). SOUND is false when its entries are not of the
+% size the format gives them, so that what they hold is not read.
 name = img.name;
 where = [];
 problem = '';
+sound = false;
 if info.bits == 64
   section_layout = {'name', 0, 'uint32'; 'type', 4, 'uint32'; 'offset', 24, 'uint64'; ...
                     'size', 32, 'uint64'; 'link', 40, 'uint32'; 'entsize', 56, 'uint64'};
@@ -95,6 +120,11 @@ if header.shentsize < min_entry
   problem = sprintf('%s is a damaged ELF file: its section entries are %d bytes, too small.', name, header.shentsize);
   return;
 end
+if header.shentsize ~= min_entry
+  problem = sprintf('%s is a damaged ELF file: its section entries are %d bytes, not %d.', name, header.shentsize, min_entry);
+  return;
+end
+sound = true;
 count = header.shnum;
 if count == 0
   [first, okay] = kivcheck_table(img, header.shoff, header.shentsize, 1, section_layout);
