@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_values.h"
 #include "mexhost.h"
 #include "scratch_files.h"
 
@@ -29,16 +30,12 @@ const host::Module &reader()
     return module;
 }
 
+using test::bits;
+using test::doubles_bytes;
+using test::raw_block;
 using test::scratch_folder;
 
 std::string write_file(const std::string &name, const std::string &bytes) { return test::write_scratch_file(name, bytes); }
-
-std::string doubles_bytes(const std::vector<double> &values)
-{
-    std::string bytes(values.size() * sizeof(double), '\0');
-    std::memcpy(&bytes[0], values.data(), bytes.size());  // little-endian, as the blocks file
-    return bytes;
-}
 
 const std::string kHeader =
     "# kivtrace log, format 2\n"
@@ -77,32 +74,6 @@ const std::string kEveryCall =
     "      2000  get_Level(area) -> exception  [4 us]\n"
     "      2100  get_Eye(area) -> exception  [1 us]\n"
     "# closed after 21 calls\n";
-
-std::vector<double> raw_block()
-{
-    std::vector<double> block(1024 * 4);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<double>(i) / 3.0 - 100.0;
-    block[5] = -0.0;
-    block[6] = std::nan("");
-    return block;
-}
-
-// The bits of a double, so that -0 and 0 differ and NaN equals NaN.
-std::uint64_t bits(double value)
-{
-    std::uint64_t out;
-    std::memcpy(&out, &value, sizeof out);
-    return std::isnan(value) ? 0x7ff8000000000000u : out;
-}
-
-std::vector<std::uint64_t> all_bits(const std::vector<double> &values)
-{
-    std::vector<std::uint64_t> out;
-    for (double v : values)
-        out.push_back(bits(v));
-    return out;
-}
 
 double nan() { return std::nan(""); }
 
@@ -170,8 +141,8 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     EXPECT_TRUE(mxIsDouble(read.at("calls", "time")));
     EXPECT_EQ(read.column("calls", "operation"),
               (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 6, 14}));
-    EXPECT_EQ(all_bits(read.column("calls", "result")),
-              all_bits({0, -3, 0, 1, 0, 0, 0, 0, nan(), nan(), nan(), nan(), 0, 0, 0, 0, 0, 0, 5, nan(), nan()}));
+    EXPECT_EQ(bits(read.column("calls", "result")),
+              bits({0, -3, 0, 1, 0, 0, 0, 0, nan(), nan(), nan(), nan(), 0, 0, 0, 0, 0, 0, 5, nan(), nan()}));
     const std::vector<double> time = read.column("calls", "time");
     EXPECT_EQ(time[0], 158e-6);
     EXPECT_EQ(time[20], 2100e-6);
@@ -199,18 +170,18 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     expect_shape(host::cell(window, 1), 1, 10, "windows");
     EXPECT_EQ(host::values(host::cell(window, 1)),
               (std::vector<double>{1, 2, 3, 4, 5, -6, 7.5, 8, 9, static_cast<double>(0.1f)}));
-    EXPECT_EQ(all_bits(host::values(host::cell(window, 4))), all_bits({-0.0}));
+    EXPECT_EQ(bits(host::values(host::cell(window, 4))), bits(std::vector<double>{-0.0}));
 
     // Values: pairs and records n x k, NaN rows for a call that threw.
-    EXPECT_EQ(all_bits(read.column("get_Eye", "values")), all_bits({0.1, nan(), 1.0000000000000002, nan()}));
+    EXPECT_EQ(bits(read.column("get_Eye", "values")), bits({0.1, nan(), 1.0000000000000002, nan()}));
     EXPECT_EQ(read.column("get_Eye", "call"), (std::vector<double>{15, 21}));
-    EXPECT_EQ(all_bits(read.column("get_Cursor_Pos", "values")), all_bits({2.2250738585072009e-308, -0.0}));
+    EXPECT_EQ(bits(read.column("get_Cursor_Pos", "values")), bits({2.2250738585072009e-308, -0.0}));
     EXPECT_EQ(read.column("Use_Mouse", "values"), (std::vector<double>{3, -4}));
-    EXPECT_EQ(all_bits(read.column("get_Noise", "values")), all_bits({nan(), nan(), 1e308, nan()}));
+    EXPECT_EQ(bits(read.column("get_Noise", "values")), bits({nan(), nan(), 1e308, nan()}));
     EXPECT_TRUE(mxIsLogical(read.at("get_Noise", "none")));
     EXPECT_EQ(read.column("get_Noise", "none"), (std::vector<double>{0, 1}));
-    EXPECT_EQ(all_bits(read.column("ShiftOffset", "values")),
-              all_bits({0.5, -1.5, -0.0, static_cast<double>(3.4028234663852886e+38f)}));
+    EXPECT_EQ(bits(read.column("ShiftOffset", "values")),
+              bits({0.5, -1.5, -0.0, static_cast<double>(3.4028234663852886e+38f)}));
     expect_shape(read.at("SetZero", "values"), 1, 4, "SetZero values");
     expect_shape(read.at("DO_Word", "values"), 1, 0, "DO_Word values");
 
@@ -224,7 +195,7 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     const mxArray *traces = read.at("get_Rawtrace", "values");
     expect_shape(traces, 1, 1, "get_Rawtrace values");
     expect_shape(host::cell(traces, 0), 1024, 4, "a raw block");
-    EXPECT_EQ(all_bits(host::values(host::cell(traces, 0))), all_bits(raw_block()));
+    EXPECT_EQ(bits(host::values(host::cell(traces, 0))), bits(raw_block()));
 
     // Variables: at open (call 0), then at the calls that changed them.
     EXPECT_EQ(read.column("variables", "call"), (std::vector<double>{0, 0, 0, 1, 3, 4, 13}));
@@ -232,8 +203,8 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     const mxArray *name = read.at("variables", "name");
     EXPECT_EQ(host::text(host::cell(name, 5)), "Status");
     expect_shape(host::cell(value, 5), 7, 1, "Status");
-    EXPECT_EQ(all_bits(host::values(host::cell(value, 5))),
-              all_bits({1, -0.0, nan(), 4.9406564584124654e-324, 1e308, 0.30000000000000004, -INFINITY}));
+    EXPECT_EQ(bits(host::values(host::cell(value, 5))),
+              bits({1, -0.0, nan(), 4.9406564584124654e-324, 1e308, 0.30000000000000004, -INFINITY}));
     EXPECT_EQ(host::text(host::cell(name, 6)), "Usemouse");
     EXPECT_EQ(host::values(host::cell(value, 6)), std::vector<double>{1});
     EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{0});
@@ -273,7 +244,7 @@ TEST(KivtraceRead, ACallGivenNoAreaShowsNoValuesAndReadsAsNone)
     expect_shape(host::cell(read.at("get_Rawtrace", "values"), 0), 0, 0, "no block");
     expect_shape(host::cell(read.at("get_Rawtrace", "values"), 1), 1024, 0, "a block of no channels");
     expect_shape(host::cell(read.at("get_Level", "values"), 0), 0, 0, "no levels");
-    EXPECT_EQ(all_bits(read.column("get_Eye", "values")), all_bits({nan(), nan()}));
+    EXPECT_EQ(bits(read.column("get_Eye", "values")), bits({nan(), nan()}));
     EXPECT_EQ(read.column("variables", "call"), std::vector<double>{3});
 }
 

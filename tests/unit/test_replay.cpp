@@ -12,44 +12,20 @@
 #include <vector>
 
 #include "gateway_fixture.h"
+#include "log_values.h"
 #include "scratch_files.h"
 
 namespace {
 
 using test::Array;
+using test::bits;
+using test::kTiny;
+using test::raw_block;
 using test::own;
 
 Array S(const std::string &text) { return own(host::make_string(text)); }
 
-std::uint64_t bits(double value)
-{
-    std::uint64_t out;
-    std::memcpy(&out, &value, sizeof out);
-    return out;
-}
-
-std::vector<std::uint64_t> bits(const std::vector<double> &values)
-{
-    std::vector<std::uint64_t> out;
-    for (double v : values)
-        out.push_back(std::isnan(v) ? bits(std::numeric_limits<double>::quiet_NaN()) : bits(v));
-    return out;
-}
-
 std::string write_file(const std::string &name, const std::string &bytes) { return test::write_scratch_file(name, bytes); }
-
-const double kTiny = 4.9406564584124654e-324;
-
-std::vector<double> raw_block()
-{
-    std::vector<double> block(1024 * 4);
-    for (std::size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<double>(i) / 3.0 - 100.0;
-    block[5] = -0.0;
-    block[6] = std::nan("");
-    block[7] = kTiny;
-    return block;
-}
 
 // A session of a lab's rig, as the proxy logs it, under `name`, with its
 // blocks file beside; `tail` ends the file as it stands (a cut line, say).
@@ -57,8 +33,7 @@ std::vector<double> raw_block()
 std::string write_session(const std::string &name, const std::string &tail = "",
                           const std::string &shape = "1024x4")
 {
-    const std::vector<double> block = raw_block();
-    write_file(name + ".blocks", std::string(reinterpret_cast<const char *>(block.data()), block.size() * 8));
+    write_file(name + ".blocks", test::doubles_bytes(raw_block()));
     return write_file(
         name,
         "# kivtrace log, format 2\n"
