@@ -64,6 +64,9 @@ public:
     std::size_t read(std::uint64_t offset, void *out, std::size_t bytes) const;
 
 private:
+    // One read of at most `bytes` at `offset`: the bytes read, 0 at the
+    // file's end or on a failure.
+    std::size_t read_some(std::uint64_t offset, char *out, std::size_t bytes) const;
     void close();
     std::size_t size_ = 0;
 #ifdef _WIN32
@@ -91,22 +94,14 @@ bool File::open(const char *path, std::string &why)
     return true;
 }
 
-std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
+std::size_t File::read_some(std::uint64_t offset, char *out, std::size_t bytes) const
 {
-    std::size_t done = 0;
-    while (done < bytes) {
-        OVERLAPPED at = {};
-        const std::uint64_t from = offset + done;
-        at.Offset = static_cast<DWORD>(from);
-        at.OffsetHigh = static_cast<DWORD>(from >> 32);
-        const std::size_t rest = bytes - done;
-        const DWORD ask = rest > (std::size_t(1) << 30) ? DWORD(1) << 30 : static_cast<DWORD>(rest);
-        DWORD got = 0;
-        if (!ReadFile(file_, static_cast<char *>(out) + done, ask, &got, &at) || got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD ask = bytes > (std::size_t(1) << 30) ? DWORD(1) << 30 : static_cast<DWORD>(bytes);
+    DWORD got = 0;
+    return ReadFile(file_, out, ask, &got, &at) ? got : 0;
 }
 
 void File::close()
@@ -135,18 +130,13 @@ bool File::open(const char *path, std::string &why)
     return true;
 }
 
-std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
+std::size_t File::read_some(std::uint64_t offset, char *out, std::size_t bytes) const
 {
-    std::size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = pread(file_, static_cast<char *>(out) + done, bytes - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    ssize_t got;
+    do
+        got = pread(file_, out, bytes, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void File::close()
@@ -156,6 +146,18 @@ void File::close()
     file_ = -1;
 }
 #endif
+
+std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes) {
+        const std::size_t got = read_some(offset + done, static_cast<char *>(out) + done, bytes - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
 
 // The bytes of a file as they were when it was read: at most its size
 // when opened, fewer when it was cut on the way. A log may be read while it
