@@ -56,6 +56,15 @@ bool column(Refusal &refusal, const mxArray *array, const char *what, std::size_
                   columns_of(array), count);
 }
 
+// A column of real doubles of any length, which `count` gets.
+bool double_column(Refusal &refusal, const mxArray *array, const char *what, std::size_t &count)
+{
+    if (!is_real_double(array))
+        return refuse(refusal, "notLog", "expected %s as real doubles.", what);
+    count = mxGetNumberOfElements(array);
+    return column(refusal, array, what, count);
+}
+
 bool doubles(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, const double *&data)
 {
     if (!is_real_double(array) || mxGetNumberOfElements(array) != count)
@@ -237,11 +246,9 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
     if (!is_scalar_struct(calls_of))
         return refuse(refusal, "notLog", "expected LOG.%s as a struct of call, arguments and values.", name);
     const mxArray *call = field(calls_of, "call");
-    if (!is_real_double(call))
-        return refuse(refusal, "notLog", "expected LOG.%s.call as real doubles.", name);
-    const std::size_t calls = mxGetNumberOfElements(call);
+    std::size_t calls = 0;
     std::snprintf(what, sizeof what, "LOG.%s.call", name);
-    if (!column(refusal, call, what, calls))
+    if (!double_column(refusal, call, what, calls))
         return false;
     if (calls == 0)
         return true;
@@ -295,10 +302,8 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
     if (variables == nullptr)
         return true;
     const mxArray *call = field(variables, "call");
-    if (!is_real_double(call))
-        return refuse(refusal, "notLog", "expected LOG.variables.call as real doubles.");
-    const std::size_t changes = mxGetNumberOfElements(call);
-    if (!column(refusal, call, "LOG.variables.call", changes))
+    std::size_t changes = 0;
+    if (!double_column(refusal, call, "LOG.variables.call", changes))
         return false;
     const mxArray *names = field(variables, "name");
     const mxArray *values = field(variables, "value");
@@ -379,10 +384,8 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
         return refuse(refusal, "notLog", "expected LOG.names as the 18 KivControl operations, Kiv_Init ... Anaout.");
     const mxArray *calls = field(log, "calls");
     const mxArray *operation = field(calls, "operation");
-    if (!is_real_double(operation))
-        return refuse(refusal, "notLog", "expected LOG.calls.operation as real doubles.");
-    const std::size_t count = mxGetNumberOfElements(operation);
-    if (!column(refusal, operation, "LOG.calls.operation", count))
+    std::size_t count = 0;
+    if (!double_column(refusal, operation, "LOG.calls.operation", count))
         return false;
     const double *result = nullptr;
     const unsigned char *threw = nullptr;
