@@ -135,7 +135,8 @@
 %!          @() kivtrace ("reed"), "kiv:kivtrace:unknownCommand";
 %!          @() kivtrace (7), "kiv:kivtrace:unknownCommand";
 %!          @() kivtrace ("read", 7), "kiv:kivtrace:notFileName";
-%!          @() kivtrace ("read", "a.log", "b.log"), "kiv:kivtrace:tooManyInputs";
+%!          @() kivtrace ("read", "a.log", "b.log"), "kiv:kivtrace:unknownOption";
+%!          @() kivtrace ("read", "a.log", "part", 1), "kiv:kivtrace:tooManyInputs";
 %!          @() kivtrace ("summary"), "kiv:kivtrace:notLog";
 %!          @() kivtrace ("summary", struct ("a", 1)), "kiv:kivtrace:notLog";
 %!          @() kivtrace ("summary", 7), "kiv:kivtrace:notLog";

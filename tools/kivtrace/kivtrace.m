@@ -160,6 +160,6 @@ switch char(command)
   case 'plot'
     kivtrace_plot(varargin{:});
   otherwise
-    error('kiv:kivtrace:unknownCommand', 'The command must be one of: %s.', strjoin(commands, ', '));
+    error('kiv:kivtrace:unknownCommand', 'kivtrace: the command must be one of: %s.', strjoin(commands, ', '));
 end
 end

@@ -1,10 +1,16 @@
 function [operations, rows] = kivtrace_loops(log, fewest)
 % The operations called at least `fewest` times (indices into log.names),
-% in the order of log.names, and the rows in log.calls of each.
+% in the order of log.names, and the rows in log.calls of each: the
+% operation's own call column where the LOG has it.
 operations = [];
 rows = {};
 for o = 1:numel(log.names)
-  found = find(log.calls.operation == o);
+  name = log.names{o};
+  if isfield(log, name) && isstruct(log.(name)) && isfield(log.(name), 'call')
+    found = log.(name).call;
+  else
+    found = find(log.calls.operation == o);
+  end
   if numel(found) >= fewest
     operations(end + 1) = o; %#ok<AGROW>
     rows{end + 1} = found; %#ok<AGROW>
