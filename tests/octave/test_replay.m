@@ -219,7 +219,7 @@
 %! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:argumentCount");
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
-%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivsim:lost", "kiv:kivsim:zeroTail"}
+%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
 
@@ -318,7 +318,7 @@
 %! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
 %! killed = kiv_write_log ("replay-killed.log", lines, zeros (1, 4096));
 %! torn = kiv_write_log ("replay-torn.log", lines, "  600  get_Eye(area) -> 0  [0.5 us]  = [3 ");
-%! ids = {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"};
+%! ids = {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"};
 %! said = {"the last 42 bytes of", "ends in 4096 zero bytes"};
 %! cases = {whole, [false false]; cut, [true true]; killed, [false true]; torn, [true false]};
 %! for k = 1:rows (cases)
