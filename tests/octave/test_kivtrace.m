@@ -353,6 +353,41 @@
 %! rmdir (folder, "s");
 
 %!test
+%! % The figures written on the plot: each operation's whole-session
+%! % median, 99th and 99.9th percentiles and longest, of its durations and
+%! % of its intervals, on a log of known ones; each line drawn per stretch
+%! % of the session, not per call, and the 6 ms gap seen as a longest.
+%! folder = fixture_folder ();
+%! LOG = kivtrace ("read", write_log (folder, "loop.log", loop_log (1000, 400)));
+%! toolkit = graphics_toolkit ();
+%! visible = get (0, "defaultfigurevisible");
+%! unwind_protect
+%!   if isempty (getenv ("DISPLAY"))
+%!     warning ("off", "Octave:gnuplot-graphics", "local");
+%!     graphics_toolkit ("gnuplot");
+%!   end
+%!   set (0, "defaultfigurevisible", "off");
+%!   kivtrace ("plot", LOG);
+%!   titles = get (cell2mat (get (findall (gcf (), "type", "axes"), "title")), "string");
+%!   for expected = {"get_Eye:  median 0.5,  99%: 1,  99.9%: 1,  longest 1";
+%!                   "get_Eye:  median 1,  99%: 1,  99.9%: 6,  longest 6";  % 999 intervals: the 999th
+%!                   "DO_Word:  median 2,  99%: 2,  99.9%: 2,  longest 2";
+%!                   "DO_Word:  median 100,  99%: 105,  99.9%: 105,  longest 105"}'
+%!     assert (any (strcmp (titles, expected{1})), "%s not in: %s", expected{1}, strjoin (titles', " | "));
+%!   end
+%!   lines = findall (gcf (), "type", "line");
+%!   points = cellfun (@numel, get (lines, "ydata"));
+%!   assert (max (points) <= 50 && numel (lines) == 12);
+%!   assert (max (cellfun (@(y) max ([y NaN]), get (lines, "ydata"))), 6, 1e-9);
+%!   close (gcf ());
+%! unwind_protect_cleanup
+%!   set (0, "defaultfigurevisible", visible);
+%!   graphics_toolkit (toolkit);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect
+
+%!test
 %! % help names each command, and where the proxy is.
 %! text = help ("kivtrace");
 %! for phrase = {"kivtrace('read', FILE)", "kivtrace('summary', LOG)", "kivtrace('plot', LOG, PNG_FILE)", "trace/", ...

@@ -70,8 +70,7 @@ function panel(position, t, values, span, name, quantity)
 axes('position', position);
 stretches = min(300, max(1, floor(numel(t) / 20)));
 [centre, median_of, p99_of, longest_of] = per_stretch(t, values, span, stretches);
-sorted = sort(values);
-figures = [rank_of(sorted, 0.5), rank_of(sorted, 0.99), rank_of(sorted, 0.999), max([sorted; NaN])];
+figures = [rank_of(values, [0.5 0.99 0.999]), max([values(:); NaN])];
 semilogy(centre, positive(longest_of), '.', 'color', [0.6 0.6 0.6], 'markersize', 5);
 hold on;
 semilogy(centre, positive(p99_of), '-', 'color', [0.85 0.33 0.10], 'linewidth', 1.5);
@@ -115,19 +114,31 @@ stretch = min(count, floor((t - span(1)) / width) + 1);
 last = cumsum(accumarray(stretch(:), 1, [count 1]));
 first = [1; last(1:end - 1) + 1];
 for s = find(last >= first)'
-  v = sort(values(first(s):last(s)));
-  median_of(s) = rank_of(v, 0.5);
-  p99_of(s) = rank_of(v, 0.99);
-  longest_of(s) = v(end);
+  v = values(first(s):last(s));
+  figures = rank_of(v, [0.5 0.99]);
+  median_of(s) = figures(1);
+  p99_of(s) = figures(2);
+  longest_of(s) = max(v);
 end
 end
 
-% The smallest of the sorted values that a fraction p of them do not
-% exceed (nearest rank, as kivtrace('summary') gives them); NaN for none.
-function value = rank_of(sorted, p)
-value = NaN;
-if ~isempty(sorted)
-  value = sorted(max(1, ceil(p * numel(sorted))));
+% For each fraction p, the smallest of the values that a fraction p of
+% them do not exceed (nearest rank, as kivtrace('summary') gives them);
+% NaN for none. Octave finds each without sorting them all.
+function figures = rank_of(values, p)
+figures = NaN(size(p));
+n = numel(values);
+if n == 0
+  return;
+end
+ranks = max(1, ceil(p * n));
+if exist('nth_element', 'builtin')
+  for k = 1:numel(p)
+    figures(k) = nth_element(values(:), ranks(k));
+  end
+else
+  sorted = sort(values(:));
+  figures = sorted(ranks)';
 end
 end
 
