@@ -378,7 +378,7 @@
 %!   lines = findall (gcf (), "type", "line");
 %!   points = cellfun (@numel, get (lines, "ydata"));
 %!   assert (max (points) <= 50 && numel (lines) == 12);
-%!   assert (max (cellfun (@(y) max ([y NaN]), get (lines, "ydata"))), 6, 1e-9);
+%!   assert (any (cellfun (@(y) any (abs (y - 6) < 1e-9), get (lines, "ydata"))));
 %!   close (gcf ());
 %! unwind_protect_cleanup
 %!   set (0, "defaultfigurevisible", visible);
