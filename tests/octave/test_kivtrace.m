@@ -377,7 +377,7 @@
 %!   end
 %!   lines = findall (gcf (), "type", "line");
 %!   points = cellfun (@numel, get (lines, "ydata"));
-%!   assert (max (points) <= 50 && numel (lines) == 12);
+%!   assert (max (points) == 300 && numel (lines) == 12);  % 1000 calls, 300 stretches
 %!   assert (any (cellfun (@(y) any (abs (y - 6) < 1e-9), get (lines, "ydata"))));
 %!   close (gcf ());
 %! unwind_protect_cleanup

@@ -46,14 +46,11 @@ for k = 1:numel(looped)
     [t, order] = sort(t);
     d = d(order);
   end
-  progress = kivtrace_progress(progress, '%s, %d calls', name, numel(t));
   bottom = (height - 60 - 190 * k + 45) / height;
   tall = 120 / height;
-  panel([0.06 bottom 0.42 tall], t, 1e6 * d, span, name, 'duration (us)');
-  panel([0.56 bottom 0.42 tall], t(2:end), 1e3 * diff(t), span, name, 'interval (ms)');
-end
-if ~isempty(looped)
-  xlabel('session time (s)', 'fontsize', 9);
+  last_row = k == numel(looped);
+  progress = panel([0.06 bottom 0.42 tall], t, 1e6 * d, span, name, 'duration (us)', last_row, progress);
+  progress = panel([0.56 bottom 0.42 tall], t(2:end), 1e3 * diff(t), span, name, 'interval (ms)', last_row, progress);
 end
 
 if ~isempty(png_file)
@@ -65,34 +62,54 @@ end
 
 % One panel: per stretch of the session the median (line), the 99th
 % percentile (line) and the longest (dots) of the values of the calls in
-% it, on a log scale, the whole session's figures in its title.
-function panel(position, t, values, span, name, quantity)
+% it, the whole session's figures in its title.
+function progress = panel(position, t, values, span, name, quantity, last_row, progress)
 axes('position', position);
-stretches = min(300, max(1, floor(numel(t) / 20)));
-[centre, median_of, p99_of, longest_of] = per_stretch(t, values, span, stretches);
+% Up to 300 stretches of the calls' own part of the session, so that a
+% short loop is drawn call by call.
+stretches = min(300, max(1, numel(t)));
+own_span = span;
+if ~isempty(t) && t(end) > t(1)
+  own_span = [t(1) t(end)];
+end
+[centre, median_of, p99_of, longest_of, progress] = per_stretch(t, values, own_span, stretches, progress, ...
+                                                                  sprintf('%s, %s', name, quantity));
 figures = [rank_of(values, [0.5 0.99 0.999]), max([values(:); NaN])];
-semilogy(centre, positive(longest_of), '.', 'color', [0.6 0.6 0.6], 'markersize', 5);
-hold on;
-semilogy(centre, positive(p99_of), '-', 'color', [0.85 0.33 0.10], 'linewidth', 1.5);
-semilogy(centre, positive(median_of), '-', 'color', [0 0.30 0.70], 'linewidth', 1.5);
-hold off;
+% A log scale where the values span more than a decade (a stall among
+% steady calls), else a plain one, whose ticks read better and which
+% shows a zero.
 shown = positive([median_of; p99_of; longest_of]);
 low = min(shown);
 high = max(shown);
-if isempty(low) || isnan(low)
-  low = 1;
-  high = 1;
+logarithmic = ~isempty(low) && high > 10 * low;
+if logarithmic
+  draw = @positive;
+else
+  draw = @(v) v;
+  every = [median_of; p99_of; longest_of];
+  low = min(every);
+  high = max(every);
 end
-% A log scale where the values span more than a decade (a stall among
-% steady calls), else a plain one, whose ticks read better.
-if high > 10 * low
+if isempty(low) || isnan(low)
+  [low, high] = deal(1);
+end
+plot(centre, draw(longest_of), '.', 'color', [0.6 0.6 0.6], 'markersize', 5);
+hold on;
+plot(centre, draw(p99_of), '-', 'color', [0.85 0.33 0.10], 'linewidth', 1.5);
+plot(centre, draw(median_of), '-', 'color', [0 0.30 0.70], 'linewidth', 1.5);
+hold off;
+if logarithmic
   set(gca, 'yscale', 'log', 'ylim', [low / 2, high * 2]);
 else
-  set(gca, 'yscale', 'linear', 'ylim', [low - 0.1 * (high - low) - 0.05 * high, high + 0.1 * (high - low) + 0.05 * high]);
+  margin = 0.1 * (high - low) + 0.05 * max(abs(high), 1e-9);
+  set(gca, 'ylim', [low - margin, high + margin]);
 end
 set(gca, 'xlim', span, 'fontsize', 9);
 grid on;
 ylabel(quantity, 'fontsize', 9);
+if last_row
+  xlabel('session time (s)', 'fontsize', 9);
+end
 title(sprintf('%s:  median %s,  99%%: %s,  99.9%%: %s,  longest %s', name, value_text(figures(1)), ...
               value_text(figures(2)), value_text(figures(3)), value_text(figures(4))), ...
       'fontsize', 10, 'interpreter', 'none');
@@ -101,7 +118,7 @@ end
 % The median, 99th percentile and longest of the values in each of
 % `count` equal stretches of the session, NaN where a stretch has none;
 % `t` increases, so each stretch's calls lie together.
-function [centre, median_of, p99_of, longest_of] = per_stretch(t, values, span, count)
+function [centre, median_of, p99_of, longest_of, progress] = per_stretch(t, values, span, count, progress, what)
 width = (span(2) - span(1)) / count;
 centre = span(1) + ((1:count)' - 0.5) * width;
 median_of = NaN(count, 1);
@@ -114,6 +131,9 @@ stretch = min(count, floor((t - span(1)) / width) + 1);
 last = cumsum(accumarray(stretch(:), 1, [count 1]));
 first = [1; last(1:end - 1) + 1];
 for s = find(last >= first)'
+  if mod(s, 25) == 0
+    progress = kivtrace_progress(progress, '%s, %.0f %% of the session', what, 100 * s / count);
+  end
   v = values(first(s):last(s));
   figures = rank_of(v, [0.5 0.99]);
   median_of(s) = figures(1);
