@@ -420,6 +420,16 @@
 %!   assert (LOG.DO_Word.arguments', [1 2 3]);
 %!   assert (LOG.calls.operation', [15 4 15 15]);
 %!   assert (issorted (LOG.calls.time));
+%!   % Replayed on the simulated board (in a process of its own, beside the
+%!   % build's ordinary folder), the same script meets no difference.
+%!   plain = fullfile (fileparts (fileparts (fileparts (which ("kivinit")))), "octave");
+%!   saved = fullfile (folder, "session.mat");
+%!   save ("-binary", saved, "LOG");
+%!   script = sprintf (["addpath ('%s'); load ('%s'); kivsim ('replay', LOG, 'stop'); " ...
+%!                      "kivword (1); kivrun (5); kivword (2); kivword (3); R = kivsim ('replayed'); " ...
+%!                      "exit (R.diverged || R.remaining != 0 || R.calls != 4)"], plain, saved);
+%!   [status, output] = system (sprintf ('octave-cli --no-gui --norc --no-history --quiet --eval "%s"', script));
+%!   assert (status, 0, output);
 %! unwind_protect_cleanup
 %!   setenv ("KIVTRACE_LOG", named);
 %!   setenv ("TMPDIR", temporary);
