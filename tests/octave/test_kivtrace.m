@@ -304,6 +304,11 @@
 %! assert (S.DO_Word.duration_median, 2e-6, 1e-15);
 %! assert (fieldnames (S)', {"get_Eye", "DO_Word"});
 %! assert (! isempty (regexp (printed, 'get_Eye\s+1000\s+0\.550\s+1\.000\s+1\.000\s+995\.02\s+1\.000\s+1\.000\s+6\.000\s+0\.399')), printed);
+%! % Calls the real library made itself (calls.inner) are not the script's.
+%! LOG.calls.inner = false (size (LOG.calls.time));
+%! LOG.calls.inner(LOG.get_Eye.call(1:500)) = true;
+%! evalc ("S = kivtrace ('summary', LOG);");
+%! assert ([S.get_Eye.count S.DO_Word.count], [500 10]);
 %! % A file name serves as LOG too; a few calls have no interval figures.
 %! printed = evalc ("S = kivtrace ('summary', write_log (folder, 'short.log', loop_log (5, 0)));");
 %! assert (S.get_Eye.count, 5);

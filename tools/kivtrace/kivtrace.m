@@ -132,7 +132,9 @@
 %   duration_longest (s), rate (1/s), interval_median, interval_p99,
 %   interval_longest, interval_longest_at (s; NaN for an operation called
 %   fewer than 10 times). The 99th percentile is the value that 99 % of
-%   the calls do not exceed (nearest rank).
+%   the calls do not exceed (nearest rank). Calls that the real library
+%   made itself (LOG.calls.inner true, where the log tells) are left out
+%   here and in 'plot': they are not the script's.
 %
 %   kivtrace('plot', LOG) and kivtrace('plot', LOG, PNG_FILE)
 %
