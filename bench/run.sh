@@ -12,6 +12,8 @@
 #   6. kivtrace('read') of a one-hour log in octave-cli (bench/read.sh)
 #   7. a replayed call against the same call without a replay, and
 #      kivsim('replay', LOG) of the one-hour log (bench/replay.sh)
+#   8. kivtrace('plot', LOG, PNG) against kivtrace('read', FILE), on a log
+#      of a million calls and the one-hour log (bench/plot.sh)
 # Knobs: KIV_BENCH_ROUNDS (21), KIV_BENCH_SECONDS per timed loop in Octave
 # (0.05), KIV_BENCH_CALLS counted by callgrind (5000).
 set -euo pipefail
@@ -78,4 +80,8 @@ octave_bench() {  # function name
   echo "## 7. Replay"
   echo
   bash bench/replay.sh build-bench "$rounds" "$seconds"
+  echo
+  echo "## 8. Plotting"
+  echo
+  bash bench/plot.sh build-bench 3
 } | tee build-bench/bench/results.md

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "gateway.h"
+#include "named_failure.h"
 
 #ifndef KIV_GATEWAY_NAME
 #error "KIV_GATEWAY_NAME names the MATLAB function this file is built into"
@@ -47,6 +48,11 @@ void refuse_library_exception()
 {
     try {
         throw;
+    } catch (const NamedFailure &failure) {
+        // Kept past the handler, which ends as the refusal leaves it.
+        static char identifier[sizeof failure.identifier];
+        std::snprintf(identifier, sizeof identifier, "%s", failure.identifier);
+        refuse(identifier, "%s", failure.message);
     } catch (const std::bad_alloc &) {
         refuse("kiv:" KIV_GATEWAY_NAME ":outOfMemory", "%s", "KivControl ran out of memory.");
     } catch (const std::exception &exception) {

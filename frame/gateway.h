@@ -40,8 +40,9 @@ struct Refusal {
 void require_inputs(const Call &call, int count, const char *message);
 
 // Inside a handler: ends the call with the refusal for the exception being
-// handled, kiv:<name>:outOfMemory for std::bad_alloc, kiv:<name>:internal
-// (with what() where there is one) for any other.
+// handled: a kiv::NamedFailure (named_failure.h) with its own identifier
+// and message, kiv:<name>:outOfMemory for std::bad_alloc,
+// kiv:<name>:internal (with what() where there is one) for any other.
 [[noreturn]] void refuse_library_exception();
 
 // Calls one KivControl operation, library(Set_Window, count, ...), and

@@ -161,12 +161,30 @@ KIVCONTROL_API int KivSim_ReplayStart(char *problem, size_t size);
  * stays until the next replay starts or KivSim_Reset. */
 KIVCONTROL_API void KivSim_ReplayStop(void);
 
+/* The time of each of the replay's `calls` rows in the recorded session,
+ * in seconds since it began, for the report of its first difference; the
+ * replay on keeps a copy. Returns 0, -1 when the count is not the
+ * replay's (nothing kept), -2 out of memory. Without it the times are NaN. */
+KIVCONTROL_API int KivSim_ReplayTimes(size_t calls, const double *time);
+
+/* What the replay on does at its first difference: with `stop` set, the
+ * call that differs throws a kiv::NamedFailure (named_failure.h) of the
+ * identifier kiv:kivsim:diverged, which the gateway raises as that MATLAB
+ * error, so the script stops there; else `warn`, when given, is called
+ * once, as the host's mexWarnMsgIdAndTxt, with that identifier. The same
+ * message either way: the call's place, its time in the recorded session,
+ * the recorded call and the call made. Until set, nothing is said. */
+typedef void (*KivSimWarn)(const char *identifier, const char *format, ...);
+KIVCONTROL_API void KivSim_ReplayOnDiverged(int stop, KivSimWarn warn);
+
 /* What the replay on (or the last one) did: calls replayed, calls of the
  * recording not reached, whether a call differed and where first (the
- * call's place in the session from 1, 0 for none, with the recorded call
- * and the call made as the journal writes them; the recorded one is ""
- * past the recording's end), and whether an operation was called more
- * often than the recording holds. */
+ * call's place in the session from 1, 0 for none, its time in the
+ * recorded session in seconds, past the recording's end that of its last
+ * call, NaN when not known, with the recorded call and the call made as
+ * the journal writes them; the recorded one is "" past the recording's
+ * end), and whether an operation was called more often than the
+ * recording holds. */
 #define KIVSIM_REPLAY_TEXT 1024
 typedef struct KivSimReplayReport {
     uint64_t calls;
@@ -174,6 +192,7 @@ typedef struct KivSimReplayReport {
     int diverged;
     int ended;
     uint64_t first;
+    double time;
     char recorded[KIVSIM_REPLAY_TEXT];
     char made[KIVSIM_REPLAY_TEXT];
 } KivSimReplayReport;

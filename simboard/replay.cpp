@@ -14,6 +14,7 @@
 
 #include "conversions.h"
 #include "kivsim.h"
+#include "named_failure.h"
 #include "printf_format.h"
 #include "simhooks.h"
 
@@ -99,6 +100,7 @@ constexpr size_t kVariableSize[kVariables] = {1, 7, 1};
 
 struct Recording {
     std::vector<unsigned char> operation;  // each row's operation
+    std::vector<double> time;              // each row's time in the session (s), when given
     std::vector<double> result;
     std::vector<unsigned char> threw;
     Sequence sequences[kOperations];
@@ -120,6 +122,8 @@ struct Replay {
     uint64_t total = 0;  // rows of the recording
     size_t cursor[kVariables] = {};  // changes applied, of each variable
     KivSimReplayReport report = {};
+    bool stop = false;           // the first difference throws
+    KivSimWarn warn = nullptr;   // else it is said through this, once
 };
 
 Building building;
@@ -291,6 +295,36 @@ void render(kivrender::Text &out, Op op, const double *a, size_t count)
     }
 }
 
+// A call as the journal writes it, cut to `room` characters with "..."
+// where longer, for a message that must stay short.
+void shortened(char *out, size_t size, const char *call, size_t room)
+{
+    if (std::strlen(call) <= room)
+        std::snprintf(out, size, "%s", call);
+    else
+        std::snprintf(out, size, "%.*s...", static_cast<int>(room - 3), call);
+}
+
+// The first difference, told as asked: thrown for the gateway to raise,
+// or said once through the host's warning.
+void tell_divergence(const KivSimReplayReport &report)
+{
+    if (!replay.stop && replay.warn == nullptr)
+        return;
+    constexpr size_t kRoom = 60;  // of each call, so that the message fits the gateway's error
+    char recorded[kRoom + 1], made[kRoom + 1];
+    shortened(recorded, sizeof recorded, report.recorded[0] ? report.recorded : "nothing (past its end)", kRoom);
+    shortened(made, sizeof made, report.made, kRoom);
+    kiv::NamedFailure failure = {"kiv:kivsim:diverged", {}};
+    std::snprintf(failure.message, sizeof failure.message,
+                  "kivsim: call %" PRIu64 ", %.7g s into the recorded session, differs from the recording: "
+                  "recorded %s, made %s",
+                  report.first, report.time, recorded, made);
+    if (replay.stop)
+        throw failure;
+    replay.warn(failure.identifier, "%s", failure.message);
+}
+
 // The call at `index` (from 0) against the session's call there. Until
 // the first difference every call took its operation's next recorded
 // call, so the session's call there is the next of its operation.
@@ -313,6 +347,10 @@ void compare(Op op, const double *arguments, size_t count, uint64_t index)
     kivrender::Text text(report.recorded, sizeof report.recorded);
     if (index < replay.total)
         render(text, recorded_op, recorded, recorded_count);
+    report.time = NAN;
+    if (!active.time.empty())
+        report.time = active.time[std::min(index, replay.total - 1)];
+    tell_divergence(report);
 }
 
 }  // namespace
@@ -518,6 +556,25 @@ void KivSim_ReplayStop(void)
 {
     replay.on = false;
     release(active);
+}
+
+int KivSim_ReplayTimes(size_t calls, const double *time)
+{
+    if (!replay.on || calls != replay.total)
+        return -1;
+    try {
+        active.time.assign(time, time + calls);
+    } catch (const std::bad_alloc &) {
+        release(active.time);
+        return -2;
+    }
+    return 0;
+}
+
+void KivSim_ReplayOnDiverged(int stop, KivSimWarn warn)
+{
+    replay.stop = stop != 0;
+    replay.warn = warn;
 }
 
 void KivSim_ReplayReport(KivSimReplayReport *report)

@@ -130,10 +130,13 @@
 %!   [run, index, recorded, made] = runs{k, :};
 %!   kivsim ("reset");
 %!   kivsim ("replay", log);
+%!   warning ("off", "kiv:kivsim:diverged", "local");
 %!   run ();
 %!   R = kivsim ("replayed");
 %!   assert (R.diverged, true);
-%!   assert (isequal (R.first, struct ("index", index, "recorded", recorded, "made", made)), "run %d", k);
+%!   % The time of the recording's call there; past its end, of its last call.
+%!   time = min (index, 6) * 1e-3;
+%!   assert (isequal (R.first, struct ("index", index, "time", time, "recorded", recorded, "made", made)), "run %d", k);
 %! end
 %! % The swapped run still read the eye from get_Eye's own recorded calls.
 %! kivsim ("reset");
@@ -144,6 +147,57 @@
 %! % The missing call: one call of the recording never reached.
 %! R = kivsim ("replayed");
 %! assert ([R.calls R.remaining], [4 2]);
+
+%!test
+%! % With 'stop' the first call that differs raises kiv:kivsim:diverged at
+%! % its line, giving its place, its time in the recorded session and both
+%! % calls; the replay goes on after it, and later differences say
+%! % nothing. Without 'stop' that call warns, once, with the same words.
+%! log = kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4};
+%!                        "get_Eye", [], 0, [1 1], {};
+%!                        "Check", 10, 3, [], {};
+%!                        "Pulse", [2 50], 0, [], {}});
+%! log.calls.time = [0.5; 1.25; 2; 3.5];
+%! told = {"call 3, 2 s into the recorded session", "recorded Check(10)", "made Check(11)"};
+%! kivsim ("reset");
+%! kivsim ("replay", log, "stop");
+%! kivinit (0, 4);
+%! assert (kivgetposition (), [1; 1]);
+%! lastwarn ("");
+%! reached = false;
+%! err = kiv_error (@() eval ("kivrun (11); reached = true;"));
+%! assert (err.identifier, "kiv:kivsim:diverged");
+%! assert (! reached);
+%! for part = told
+%!   assert (! isempty (strfind (err.message, part{1})), err.message);
+%! end
+%! assert (isempty (lastwarn ()));
+%! kivrun (12);
+%! kivpulse (2, 50);
+%! R = kivsim ("replayed");
+%! assert ([R.calls R.diverged], [5 1]);
+%! assert (R.first, struct ("index", 3, "time", 2, "recorded", "Check(10)", "made", "Check(11)"));
+%! kivsim ("reset");
+%! kivsim ("replay", log);
+%! kivinit (0, 4);
+%! kivgetposition ();
+%! lastwarn ("");
+%! state = warning ("off", "kiv:kivsim:diverged");  % warned quietly, still recorded by lastwarn
+%! warning ("on", "kiv:kivsim:diverged");
+%! evalc ("kivrun (11);");
+%! [message, identifier] = lastwarn ();
+%! warning (state);
+%! assert (identifier, "kiv:kivsim:diverged");
+%! for part = told
+%!   assert (! isempty (strfind (message, part{1})), message);
+%! end
+%! lastwarn ("");
+%! evalc ("kivrun (12); kivword (1);");
+%! assert (isempty (lastwarn ()));
+%! % A replay started again tells of its own first difference.
+%! kivsim ("replay", log);
+%! kivinit (0, 2);
+%! assert (kivsim ("replayed").first.made, "Kiv_Init(0, 2)");
 
 %!test
 %! % The end of the recording: an operation called more often than it
@@ -160,7 +214,7 @@
 %! assert (kivgetposition (), [7; -7]);
 %! R = kivsim ("replayed");
 %! assert ([R.ended R.diverged R.calls R.remaining], [1 1 3 0]);
-%! assert (R.first, struct ("index", 3, "recorded", "DO_Word(3)", "made", "get_Eye(area)"));
+%! assert (R.first, struct ("index", 3, "time", 3e-3, "recorded", "DO_Word(3)", "made", "get_Eye(area)"));
 %! assert (kivword (3), 9);
 
 %!test
@@ -216,10 +270,14 @@
 %! assert (kivgetposition (), [5; 6]);
 %! assert (kivsim ("replayed").calls, 1);
 %! assert (kiv_error (@() kivsim ("replay")).identifier, "kiv:kivsim:argumentCount");
-%! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:argumentCount");
+%! assert (kiv_error (@() kivsim ("replay", good, 1)).identifier, "kiv:kivsim:badWord");
+%! assert (kiv_error (@() kivsim ("replay", good, "halt")).identifier, "kiv:kivsim:badWord");
+%! assert (kiv_error (@() kivsim ("replay", "off", "stop")).identifier, "kiv:kivsim:argumentCount");
+%! assert (kiv_error (@() kivsim ("replay", good, "stop", 1)).identifier, "kiv:kivsim:argumentCount");
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
-%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivsim:lost", "kiv:kivsim:zeroTail"}
+%! for word = {"replay", "replayed", "notLog", "format", "kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail", ...
+%!             "'stop'", "kiv:kivsim:diverged"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
 
@@ -295,9 +353,22 @@
 %! assert (kivgetposition (), [5; 6]);
 %! assert (kivsim ("replayed").calls, 1);
 
+%!function folder = kiv_log_folder ()
+%!  % The folder of this file's logs, removed by the tests that write them.
+%!  folder = fullfile (tempdir (), sprintf ("kiv-test-replay-%d", getpid ()));
+%!  if ! exist (folder, "dir")
+%!    mkdir (folder);
+%!  end
+%!endfunction
+
+%!function kiv_remove_logs ()
+%!  confirm_recursive_rmdir (false, "local");
+%!  rmdir (kiv_log_folder (), "s");
+%!endfunction
+
 %!function path = kiv_write_log (name, lines, tail)
-%!  % A log file in the test's temporary folder: the header, LINES, then TAIL bytes as they are.
-%!  path = fullfile (tempdir (), name);
+%!  % A log file in this file's folder of logs: the header, LINES, then TAIL bytes as they are.
+%!  path = fullfile (kiv_log_folder (), name);
 %!  header = ["# kivtrace log, format 2\n# opened 2026-12-18 12:45:43 (local time)\n" ...
 %!            "# real library /tmp/kivlab/libKivControl-real.so\n# process 13132\n# clock 5000000000 ns\n" ...
 %!            "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"];
@@ -318,7 +389,7 @@
 %! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
 %! killed = kiv_write_log ("replay-killed.log", lines, zeros (1, 4096));
 %! torn = kiv_write_log ("replay-torn.log", lines, "  600  get_Eye(area) -> 0  [0.5 us]  = [3 ");
-%! ids = {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"};
+%! ids = {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"};
 %! said = {"the last 42 bytes of", "ends in 4096 zero bytes"};
 %! cases = {whole, [false false]; cut, [true true]; killed, [false true]; torn, [true false]};
 %! for k = 1:rows (cases)
@@ -352,6 +423,7 @@
 %!   assert (kivgetposition (), [8; 8]);
 %!   assert (kivsim ("replayed").ended, true);
 %! end
+%! kiv_remove_logs ();
 
 %!test
 %! % A file that is no log, a log of another format, a missing file: the
@@ -362,7 +434,7 @@
 %! file = fopen (other, "wb"); fprintf (file, "# kivtrace log, format 3\n"); fclose (file);
 %! kivsim ("reset");
 %! kivsim ("replay", kiv_replay_log ({"get_Eye", [], 0, [5 6], {}}));
-%! cases = {no_log, "notALog"; other, "format"; fullfile(tempdir(), "replay-none.log"), "cannotOpen"};
+%! cases = {no_log, "notALog"; other, "format"; fullfile(kiv_log_folder(), "replay-none.log"), "cannotOpen"};
 %! for k = 1:rows (cases)
 %!   err = kiv_error (@() kivsim ("replay", cases{k, 1}));
 %!   assert (err.identifier, ["kiv:kivsim:" cases{k, 2}]);
@@ -370,6 +442,7 @@
 %! end
 %! assert (kiv_error (@() kivsim ("replay", ["ab"; "cd"])).identifier, "kiv:kivsim:notLog");
 %! assert (kivgetposition (), [5; 6]);
+%! kiv_remove_logs ();
 
 %!test
 %! % The gateway's matrix is shaped by nChans before the call; a recorded
@@ -410,3 +483,4 @@
 %! assert (kiv_error (@() kivgetlevel ()).identifier, "kiv:kivgetlevel:tooFewChannels");
 %! kivinit (0, 6);
 %! assert (kivgetlevel (), [1; 2; 3; 4]);
+%! kiv_remove_logs ();

@@ -60,10 +60,13 @@ protected:
         return call("kivsim", nlhs, inputs);
     }
 
-    std::unique_ptr<test::Outcome> replay(const std::string &path)
+    std::unique_ptr<test::Outcome> replay(const std::string &path, const char *mode = nullptr)
     {
         Array word = S("replay"), file = S(path);
-        return kivsim(0, {word.get(), file.get()});
+        if (mode == nullptr)
+            return kivsim(0, {word.get(), file.get()});
+        Array how = S(mode);
+        return kivsim(0, {word.get(), file.get(), how.get()});
     }
 
     // kivsim('replayed').field
@@ -122,6 +125,50 @@ TEST_F(Replay, EachGatewayGetsTheRecordedValuesBitForBitAndTheVariablesFollowThe
     EXPECT_EQ(replayed("ended"), 1);
 }
 
+TEST_F(Replay, TheFirstDifferenceStopsTheCallWithStopAndWarnsOnceWithout)
+{
+    // The session up to its DO_Word(5), then DO_Word(6) made in its place.
+    auto calls_before_the_word = [&] {
+        call("kivinit", 0, {0, 4});
+        call("kivgettrace", 1, {});
+        call("kivgetposition", 1, {});
+        call("kivgetnoise", 1, {});
+        call("kivusemouse", 1, {1});
+        call("kivgetposition", 1, {});
+        call("kivrun", 0, {10});
+    };
+    const std::string log = write_session("replay-stop.log");
+    for (const char *mode : {"stop", static_cast<const char *>(nullptr)}) {
+        ASSERT_FALSE(replay(log, mode)->failed());
+        calls_before_the_word();
+        EXPECT_EQ(replayed("diverged"), 0);
+        auto word = call("kivword", 1, {6});
+        const std::string told = mode ? word->message() : word->result.warnings.at(0).message;
+        for (const char *part : {"call 8, 0.0011 s into the recorded session", "recorded DO_Word(5)", "made DO_Word(6)"})
+            EXPECT_NE(told.find(part), std::string::npos) << told;
+        if (mode) {
+            EXPECT_EQ(word->identifier(), "kiv:kivsim:diverged");
+            EXPECT_TRUE(word->result.warnings.empty());
+        } else {
+            EXPECT_FALSE(word->failed()) << word->message();
+            ASSERT_EQ(word->result.warnings.size(), 1u);
+            EXPECT_EQ(word->result.warnings[0].identifier, "kiv:kivsim:diverged");
+            EXPECT_EQ(word->values(), (std::vector<double>{-3}));
+            // Once: later differences say nothing.
+            auto again = call("kivword", 1, {7});
+            EXPECT_TRUE(again->result.warnings.empty());
+        }
+        EXPECT_EQ(replayed("diverged"), 1);
+        Array word_replayed = S("replayed");
+        auto report = kivsim(1, {word_replayed.get()});
+        const mxArray *difference = host::field(report->output(), "first");
+        EXPECT_DOUBLE_EQ(host::values(host::field(difference, "time")).at(0), 1100e-6);
+        EXPECT_EQ(host::values(host::field(difference, "index")).at(0), 8);
+    }
+    // Only 'stop' is taken after the log.
+    EXPECT_EQ(replay(log, "halt")->identifier(), "kiv:kivsim:badWord");
+}
+
 TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
 {
     // A last line cut, zero bytes at the end, or both: a warning for each.
@@ -129,9 +176,9 @@ TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
     struct Case {
         std::string name, tail;
         std::vector<std::string> warnings;
-    } cases[] = {{"replay-cut.log", cut + zeros, {"kiv:kivsim:lost", "kiv:kivsim:zeroTail"}},
-                 {"replay-killed.log", zeros, {"kiv:kivsim:zeroTail"}},
-                 {"replay-torn.log", cut, {"kiv:kivsim:lost"}}};
+    } cases[] = {{"replay-cut.log", cut + zeros, {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"}},
+                 {"replay-killed.log", zeros, {"kiv:kivtrace:zeroTail"}},
+                 {"replay-torn.log", cut, {"kiv:kivtrace:lostBytes"}}};
     for (const Case &c : cases) {
         auto started = replay(write_session(c.name, c.tail));
         ASSERT_FALSE(started->failed()) << c.name << ": " << started->message();

@@ -341,6 +341,8 @@ bool outputs(Call &call)
     return true;
 }
 
+void hand_times(const Board &board, const mxArray *log);
+
 // A log file, read as kivtrace('read') reads it, then replayed. What
 // could not be read at its end (a line cut by a crash) is left out, with
 // a warning saying how much; zero bytes that end the file (a killed
@@ -357,37 +359,67 @@ bool replay_file(Call &call, const mxArray *argument)
     if (log == nullptr)
         return refuse(call, problem.reason, "'replay': %s", problem.message);
     if (outcome.lost > 0)
-        mexWarnMsgIdAndTxt("kiv:kivsim:lost",
+        mexWarnMsgIdAndTxt("kiv:kivtrace:lostBytes",
                            "'replay': the last %.17g bytes of %s could not be read; the replay ends before them.",
                            outcome.lost, path);
     if (outcome.zeros > 0)
-        mexWarnMsgIdAndTxt("kiv:kivsim:zeroTail",
+        mexWarnMsgIdAndTxt("kiv:kivtrace:zeroTail",
                            "'replay': %s ends in %.17g zero bytes (a log whose process was killed, or one still "
                            "written); the replay holds every call before them.",
                            path, outcome.zeros);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, refusal);
+    if (started)
+        hand_times(call.board, log);
     mxDestroyArray(log);
     if (!started)
         return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
     return true;
 }
 
+// LOG.calls.time, a column of one time a call, for the report of the
+// first difference; a LOG without it (start_replay needs none) leaves the
+// times unknown.
+void hand_times(const Board &board, const mxArray *log)
+{
+    const mxArray *calls = mxGetField_700(log, 0, "calls");
+    const mxArray *time = calls != nullptr && mxIsStruct(calls) ? mxGetField_700(calls, 0, "time") : nullptr;
+    if (time != nullptr && is_real_double(time) && mxGetN(time) == 1)
+        board.ReplayTimes(mxGetM(time), mxGetPr(time));
+}
+
 // 'replay': a LOG struct, a log file's name, or 'off'. A file named off
-// is given with its folder, e.g. './off'.
+// is given with its folder, e.g. './off'. After a LOG or file, 'stop'
+// makes the first call that differs from the recording raise
+// kiv:kivsim:diverged; without it that call warns, once, with that
+// identifier.
 bool replay(Call &call)
 {
     const mxArray *argument = call.arguments[0];
     char word[kWordSize];
     if (is_word(argument, word) && std::strcmp(word, "off") == 0) {
+        if (call.argument_count > 1)
+            return refuse(call, "argumentCount", "'replay': 'off' takes nothing after it.");
         call.board.ReplayStop();
         return true;
     }
-    if (mxIsChar(argument))
-        return replay_file(call, argument);
-    kivsim_tool::Refusal refusal;
-    if (!kivsim_tool::start_replay(call.board, argument, refusal))
-        return refuse(call, refusal.reason, "'replay': %s", refusal.message);
+    bool stop = false;
+    if (call.argument_count > 1) {
+        if (!is_word(call.arguments[1], word) || std::strcmp(word, "stop") != 0)
+            return refuse(call, "badWord", "'replay': the only word it takes after the LOG or file is 'stop'.");
+        stop = true;
+    }
+    if (mxIsChar(argument)) {
+        if (!replay_file(call, argument))
+            return false;
+    } else {
+        kivsim_tool::Refusal refusal;
+        if (!kivsim_tool::start_replay(call.board, argument, refusal))
+            return refuse(call, refusal.reason, "'replay': %s", refusal.message);
+        hand_times(call.board, argument);
+    }
+    // The host's own warning function, which outlives kivsim being cleared.
+    call.board.ReplayOnDiverged(stop ? 1 : 0, &mexWarnMsgIdAndTxt);
     return true;
 }
 
@@ -406,10 +438,11 @@ bool replayed(Call &call)
         mxSetField_700(out, 0, "first", mxCreateDoubleMatrix_700(0, 0, mxREAL));
         return true;
     }
-    const char *first_fields[] = {"index", "recorded", "made"};
-    mxArray *first = mxCreateStructMatrix_700(1, 1, 3, first_fields);
+    const char *first_fields[] = {"index", "time", "recorded", "made"};
+    mxArray *first = mxCreateStructMatrix_700(1, 1, 4, first_fields);
     mxSetField_700(out, 0, "first", first);
     mxSetField_700(first, 0, "index", mxCreateDoubleScalar(static_cast<double>(report.first)));
+    mxSetField_700(first, 0, "time", mxCreateDoubleScalar(report.time));
     mxSetField_700(first, 0, "recorded", mxCreateString(report.recorded));
     mxSetField_700(first, 0, "made", mxCreateString(report.made));
     return true;
@@ -439,7 +472,8 @@ constexpr Command kCommands[] = {
     {"journal", journal, 0, 0, true, "calls = kivsim('journal')"},
     {"clear", clear, 0, 0, false, "kivsim('clear')"},
     {"outputs", outputs, 0, 0, true, "out = kivsim('outputs')"},
-    {"replay", replay, 1, 1, false, "kivsim('replay', LOG), kivsim('replay', file) or kivsim('replay', 'off')"},
+    {"replay", replay, 1, 2, false,
+     "kivsim('replay', LOG), kivsim('replay', file), either with 'stop' after it, or kivsim('replay', 'off')"},
     {"replayed", replayed, 0, 0, true, "R = kivsim('replayed')"},
 };
 

@@ -40,16 +40,32 @@
 %   KIVSIM('replay', LOG)        the board answers from a recorded session:
 %                                LOG is what kivtrace('read', FILE) returns.
 %   KIVSIM('replay', FILE)       the same, reading the kivtrace log FILE (a
-%                                file named off is given as './off'). It
+%                                file named off is given as './off'); FILE
+%                                alone, not the earlier parts its header
+%                                names: to replay a session of several
+%                                files give kivtrace('read', FILE). It
 %                                warns in two cases, each saying how many
-%                                bytes: kiv:kivsim:lost when bytes at the
-%                                end could not be read (a last line cut by a
-%                                crash, or lines after zero bytes that start
-%                                no part), left out; kiv:kivsim:zeroTail when
-%                                zero bytes end the file (a killed process's
-%                                log, or one still written), the replay
-%                                holding every call before them. A LOG
-%                                struct never warns.
+%                                bytes: kiv:kivtrace:lostBytes when bytes at
+%                                the end could not be read (a last line cut
+%                                by a crash, or lines after zero bytes that
+%                                start no part), left out;
+%                                kiv:kivtrace:zeroTail when zero bytes end
+%                                the file (a killed process's log, or one
+%                                still written), the replay holding every
+%                                call before them. A LOG struct never warns.
+%   KIVSIM('replay', LOG, 'stop') and KIVSIM('replay', FILE, 'stop'): the
+%                                first call that differs from the recording
+%                                raises the error kiv:kivsim:diverged, from
+%                                the function the script called, so the
+%                                script stops at that line. Its message
+%                                gives the call's place in the session, its
+%                                time in the recorded session (s since it
+%                                began), the recorded call and the call
+%                                made. After it the replay goes on as
+%                                without 'stop'. Without 'stop' the first
+%                                difference gives the warning
+%                                kiv:kivsim:diverged, with the same message,
+%                                once.
 %   KIVSIM('replay', 'off')      ends the replay; so does KIVSIM('reset'),
 %                                while kivinit does not.
 %   R = KIVSIM('replayed')       what the replay on (or the last one) did, a
@@ -57,10 +73,14 @@
 %                                (calls of the recording not reached),
 %                                diverged (true once a call differed from the
 %                                recording), first (for the first difference:
-%                                index, its place in the session from 1, and
-%                                recorded and made, the two calls as the
-%                                journal writes them, recorded '' past the
-%                                recording's end; [] when none) and ended
+%                                index, its place in the session from 1,
+%                                time, the recorded call's time in seconds
+%                                since the session began (past the
+%                                recording's end its last call's; NaN for a
+%                                LOG without calls.time), and recorded and
+%                                made, the two calls as the journal writes
+%                                them, recorded '' past the recording's
+%                                end; [] when none) and ended
 %                                (true once an operation was called more
 %                                often than the recording holds).
 %                                KIVSIM('reset') clears it too: calls 0,
@@ -104,5 +124,12 @@
 %   for a file the reasons of kivtrace('read'): notALog, cannotOpen, empty,
 %   damaged, blocks, tooLarge. A refused LOG or file leaves the replay on,
 %   if any, as it was.
+%
+%   One identifier for each condition, in kivsim and kivtrace alike:
+%     kiv:kivsim:diverged     a call differs from the recording (an error
+%                             with 'stop', else a warning, once).
+%     kiv:kivtrace:lostBytes  bytes at a log's end could not be read
+%                             (warning).
+%     kiv:kivtrace:zeroTail   zero bytes end a log (warning).
 %
 %   See also kivinit, kivgetposition, kivrun, QMStat, demo_trial.

@@ -179,6 +179,8 @@ bool bind_board(Library library, Board &board)
     all &= bind(library, "KivSim_ReplayStart", board.ReplayStart);
     all &= bind(library, "KivSim_ReplayStop", board.ReplayStop);
     all &= bind(library, "KivSim_ReplayReport", board.ReplayReport);
+    all &= bind(library, "KivSim_ReplayTimes", board.ReplayTimes);
+    all &= bind(library, "KivSim_ReplayOnDiverged", board.ReplayOnDiverged);
     return all;
 }
 

@@ -46,6 +46,8 @@ struct Board {
     decltype(&KivSim_ReplayStart) ReplayStart;
     decltype(&KivSim_ReplayStop) ReplayStop;
     decltype(&KivSim_ReplayReport) ReplayReport;
+    decltype(&KivSim_ReplayTimes) ReplayTimes;
+    decltype(&KivSim_ReplayOnDiverged) ReplayOnDiverged;
 };
 
 enum class Found {

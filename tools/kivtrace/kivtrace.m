@@ -1,9 +1,11 @@
 %KIVTRACE Log every call that reaches KivControl, and read the logs back.
 %
-%   LOG = kivtrace('read', FILE) reads the log FILE into a struct.
-%   LOG = kivtrace('read') reads the newest kivtrace-*.log in tempdir.
+%   LOG = kivtrace('read', FILE) reads the log FILE into a struct, with
+%   the earlier parts of its session that its header names.
+%   LOG = kivtrace('read', FILE, 'part') reads the file FILE alone.
+%   LOG = kivtrace('read') reads your newest session in tempdir.
 %   S = kivtrace('summary', LOG) prints and returns the calls' figures.
-%   kivtrace('plot', LOG) draws the intervals and durations of the calls;
+%   kivtrace('plot', LOG) draws the durations and intervals of the calls;
 %   kivtrace('plot', LOG, PNG_FILE) saves that figure as a PNG file.
 %   LOG may also be a file name in 'summary' and 'plot': it is read first.
 %
@@ -68,12 +70,14 @@
 %   A struct laid out in columns, so that an hour of calls at 1 kHz fits
 %   in memory and plots at once:
 %     LOG.format      2, the log's format.
-%     LOG.header      date, library, process, file, blocks (the blocks
-%                     file of the raw traces), previous (the file of the
-%                     session's previous part, '' for none), parts.
+%     LOG.header      date, library, process, file (the last file
+%                     read), blocks (its blocks file of the raw traces),
+%                     previous (the file of the part before the first one
+%                     read, '' for none), parts, files (the files read,
+%                     in the session's order).
 %     LOG.names       1 x 18 cell of the KivControl operation names.
 %     LOG.calls       one row per call, N x 1 columns: time (s since the
-%                     log opened), operation (its index in names), result
+%                     session's first part opened), operation (its index in names), result
 %                     (NaN for get_Noise, ShiftOffset, SetZero and a call
 %                     that threw), duration (s), threw (logical).
 %     LOG.<name>      for each operation called, e.g. LOG.get_Eye: call
@@ -97,8 +101,25 @@
 %   says how many bytes. A log still being written is read as it was up to
 %   a moment: lines that a read meets past zero bytes were stored while it
 %   read (or past a hole a crash left), and are counted as lost too.
-%   kivtrace('read') with no file reads the newest kivtrace-*.log in
-%   tempdir (the file KIVTRACE_LOG names is not looked for).
+%
+%   A session whose log went on in a new file (after clear all without
+%   KIVTRACE_LOG, say) is read whole: each file's header names the file
+%   of the part before it (looked for by its name in the same folder), and
+%   kivtrace('read', FILE) reads those first, then FILE, into one LOG: the
+%   calls in order, their times from the first part's opening, each
+%   operation's call and the variables' call counted in the joined calls
+%   (a later file's values at its opening at the last call before it). A
+%   part that is missing, or of another process, gives the warning
+%   kiv:kivtrace:missingPart, and the LOG holds what follows it. With
+%   'part' the file FILE is read alone.
+%
+%   kivtrace('read') with no file reads your newest kivtrace-*.log in
+%   tempdir, with its earlier parts, and prints the files it read. Logs of
+%   other users in a shared temporary folder are passed over: in Octave
+%   those another user owns, in MATLAB (which cannot tell a file's owner)
+%   those you cannot read, as every default log is readable by its owner
+%   alone. The file KIVTRACE_LOG names is not looked for. Reading a file
+%   named, it prints the files when it joined more than one.
 %
 %   S = kivtrace('summary', LOG)
 %
@@ -111,14 +132,28 @@
 %   duration_longest (s), rate (1/s), interval_median, interval_p99,
 %   interval_longest, interval_longest_at (s; NaN for an operation called
 %   fewer than 10 times). The 99th percentile is the value that 99 % of
-%   the calls do not exceed (nearest rank).
+%   the calls do not exceed (nearest rank). Calls that the real library
+%   made itself (LOG.calls.inner true, where the log tells) are left out
+%   here and in 'plot': they are not the script's.
 %
 %   kivtrace('plot', LOG) and kivtrace('plot', LOG, PNG_FILE)
 %
-%   A figure of the intervals between the calls of each operation called
-%   10 times or more over the session's time, one colour per operation,
-%   with the histogram of all the calls' durations beside it. With a file
-%   name the figure is saved as a PNG file and not shown.
+%   A figure with a row for each operation called 10 times or more: on
+%   the left the durations of its calls over the session's time, on the
+%   right the intervals between them (the first call has none). Each is
+%   drawn per stretch of the session (up to 300 stretches): the median
+%   (blue), the 99th percentile (orange) and the longest (grey) of the
+%   calls in it, so a million calls draw as quickly as a thousand and a
+%   single stall still shows. Above each panel, the whole session's
+%   median, 99th and 99.9th percentiles and longest (nearest rank, as in
+%   'summary'); durations in microseconds, intervals in milliseconds. A
+%   panel's scale is logarithmic where its values span more than a
+%   decade. With a file name, which must end in .png, the figure is saved
+%   as a PNG file and not shown.
+%
+%   Long work, reading aside: a plot that takes more than 2 s prints a
+%   line of where it is about every 2 s, starting with "kivtrace: ";
+%   nothing when it is quick.
 %
 %   Errors, each kiv:kivtrace:<reason>:
 %     unknownCommand  the command is not read, summary or plot.
@@ -134,10 +169,22 @@
 %                     too short, or the log names one in another folder.
 %     tooLarge        FILE holds more calls or variable changes than one
 %                     column holds (2^31 - 1).
+%     unknownOption   read is given something else than 'part' after
+%                     FILE.
+%     notPng          PNG_FILE does not end in .png.
 %     cannotWrite     PNG_FILE cannot be written (its folder does not
 %                     exist, say).
 %     notLog          LOG is no struct that kivtrace('read') returned.
 %     tooManyInputs   more inputs than the command takes.
+%   Every message starts with "kivtrace: ".
+%
+%   Warnings, and the identifiers kivtrace and kivsim share (one for
+%   each condition):
+%     kiv:kivtrace:lostBytes    bytes at a log's end could not be read.
+%     kiv:kivtrace:zeroTail     zero bytes end a log.
+%     kiv:kivtrace:missingPart  an earlier part of the session is not there.
+%     kiv:kivsim:diverged       a replayed call differs from the recording
+%                               (kivsim's 'replay').
 %
 %   See also kivinit, kivsim, Contents.
 
@@ -160,6 +207,6 @@ switch char(command)
   case 'plot'
     kivtrace_plot(varargin{:});
   otherwise
-    error('kiv:kivtrace:unknownCommand', 'The command must be one of: %s.', strjoin(commands, ', '));
+    error('kiv:kivtrace:unknownCommand', 'kivtrace: the command must be one of: %s.', strjoin(commands, ', '));
 end
 end
