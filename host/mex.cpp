@@ -81,6 +81,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
     warnings.clear();
     Result result;
     const bool completed = run(function, nlhs, outputs.get(), static_cast<int>(inputs.size()), arguments.get());
+    detail::free_call_memory();
     if (completed) {
         // What the call made and did not hand over is MATLAB's to free.
         detail::destroy_made_since(first, outputs.get(), slot_count);
