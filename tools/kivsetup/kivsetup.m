@@ -54,7 +54,7 @@ function kivsetup(varargin)
 %                               session only.
 %     kiv:kivsetup:loaded       'trace': the library is loaded in this
 %                               session; run clear all, or, where kivsim
-%                               or kivtrace was called, restart MATLAB or
+%                               was called, restart MATLAB or
 %                               Octave, and call kivsetup('trace', ...)
 %                               first. (MATLAB's inmem, the process's
 %                               map on Linux, and on Windows a DLL that
