@@ -4,7 +4,8 @@
 % checked by kivcheck; nothing changes while the library is loaded, where
 % the library in place is not the proxy, or where the folder cannot be
 % written. A folder laid out as the Windows bundle is (KivControl.dll and
-% trace/KivControl.dll) is handled by the same rules.
+% trace/KivControl.dll) is handled by the same rules. The folders are named
+% in Polish, Japanese and Greek, as a lab's folders may be.
 1;
 
 %!function bytes = file_bytes (file)
@@ -20,18 +21,21 @@
 %!  fclose (fid);
 %!endfunction
 
-%!function copy = flavour_copy ()
-%!  % A copy of the flavour folder, its proxy in trace/ and kivcheck's helpers included.
-%!  copy = tempname ();
-%!  [ok, why] = copyfile (fileparts (which ("kivsetup")), copy);
+%!function copy = flavour_copy (name)
+%!  % A copy of the flavour folder, its proxy in trace/ and kivcheck's
+%!  % helpers included, in a folder of that name (letters of any script)
+%!  % inside a temporary one.
+%!  copy = fullfile (tempname (), name);
+%!  mkdir (copy);
+%!  [ok, why] = copyfile (fullfile (fileparts (which ("kivsetup")), "*"), copy);
 %!  assert (ok, why);
 %!endfunction
 
-%!function copy = windows_copy ()
+%!function copy = windows_copy (name)
 %!  % kivsetup, kivcheck and their helpers beside a KivControl.dll and
 %!  % trace/KivControl.dll that are text, standing for the DLLs.
 %!  folder = fileparts (which ("kivsetup"));
-%!  copy = tempname ();
+%!  copy = fullfile (tempname (), name);
 %!  mkdir (fullfile (copy, "trace"));
 %!  copyfile (fullfile (folder, "kivsetup.m"), copy);
 %!  copyfile (fullfile (folder, "kivcheck.m"), copy);
@@ -67,14 +71,16 @@
 %!endfunction
 
 %!function remove (folder)
+%!  % The copy and the temporary folder that holds it.
 %!  confirm_recursive_rmdir (false, "local");
-%!  [~] = rmdir (folder, "s");
+%!  system (sprintf ("chmod -R u+w '%s'", fileparts (folder)));
+%!  [~] = rmdir (fileparts (folder), "s");
 %!endfunction
 
 %!test
 %! % On, on again, off, off again, in the copy of the flavour folder;
 %! % kivcheck names the proxy while it is in place, and the board after.
-%! copy = flavour_copy ();
+%! copy = flavour_copy ("Łukasz Świątek");
 %! unwind_protect
 %!   board = file_bytes (fullfile (copy, "libKivControl.so"));
 %!   proxy = file_bytes (fullfile (copy, "trace", "libKivControl.so"));
@@ -103,7 +109,7 @@
 %!test
 %! % While the library is loaded in the session, neither way changes a
 %! % file: a gateway of the folder has been called through the proxy.
-%! copy = flavour_copy ();
+%! copy = flavour_copy ("実験室 データ");
 %! log = [tempname() ".log"];
 %! previous = getenv ("KIVTRACE_LOG");
 %! setenv ("KIVTRACE_LOG", log);
@@ -123,7 +129,7 @@
 %! % The Windows bundle's names: KivControl.dll becomes KivControl-real.dll
 %! % and the proxy comes in; off, the other way. A library in place that is
 %! % not the proxy (the lab copied its own over it) is left alone.
-%! copy = windows_copy ();
+%! copy = windows_copy ("Σωκράτης");
 %! unwind_protect
 %!   session (copy, "kivsetup ('trace', 'on')");
 %!   assert (fileread (fullfile (copy, "KivControl.dll")), "the proxy");
@@ -142,7 +148,7 @@
 
 %!test
 %! % Wrong words, no proxy to put in place, no library to put it in front of.
-%! copy = windows_copy ();
+%! copy = windows_copy ("kiv");
 %! unwind_protect
 %!   cases = {"kivsetup ('trace')",               "kiv:kivsetup:notWord";
 %!            "kivsetup ('trace', 'on', 'off')",  "kiv:kivsetup:notWord";
@@ -162,13 +168,13 @@
 %!test
 %! % A folder that cannot be written (as the user nobody, where the test
 %! % runs as root, who may write anywhere): refused, nothing changed.
-%! copy = windows_copy ();
+%! copy = windows_copy ("Łukasz Świątek");
 %! unwind_protect
 %!   if (getuid () == 0)
 %!     [~, setpriv] = system ("command -v setpriv");
 %!     assert (! isempty (strtrim (setpriv)), "setpriv (util-linux) is needed to run as another user");
 %!     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-%!     system (sprintf ("chmod -R a+rX '%s'", copy));
+%!     system (sprintf ("chmod -R a+rX '%s'", fileparts (copy)));
 %!   else
 %!     prefix = "";
 %!   end
@@ -179,6 +185,5 @@
 %!   assert (fileread (fullfile (copy, "KivControl.dll")), "the board");
 %!   assert (! exist (fullfile (copy, "KivControl-real.dll"), "file"));
 %! unwind_protect_cleanup
-%!   system (sprintf ("chmod u+w '%s'", copy));
 %!   remove (copy);
 %! end_unwind_protect
