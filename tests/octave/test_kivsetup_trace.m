@@ -123,6 +123,7 @@
 %!   setenv ("KIVTRACE_LOG", previous);
 %!   remove (copy);
 %!   [~] = unlink (log);
+%!   [~] = unlink ([log ".blocks"]);
 %! end_unwind_protect
 
 %!test
