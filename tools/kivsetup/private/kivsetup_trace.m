@@ -116,7 +116,11 @@ function loaded = library_loaded(folder, names)
 loaded = false;
 if exist('inmem', 'builtin') == 5 || exist('inmem', 'file') == 2
   [~, mex_files] = inmem('-completenames');
-  loaded = any(strncmp(mex_files, [folder filesep], numel(folder) + 1));
+  if ispc
+    loaded = any(strncmpi(mex_files, [folder filesep], numel(folder) + 1));
+  else
+    loaded = any(strncmp(mex_files, [folder filesep], numel(folder) + 1));
+  end
 end
 files = {names.library, names.real};
 if ~loaded && kivcheck_isfile('/proc/self/maps')
