@@ -81,6 +81,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
     warnings.clear();
     Result result;
     const bool completed = run(function, nlhs, outputs.get(), static_cast<int>(inputs.size()), arguments.get());
+    detail::free_call_memory();
     if (completed) {
         // What the call made and did not hand over is MATLAB's to free.
         detail::destroy_made_since(first, outputs.get(), slot_count);
@@ -133,18 +134,25 @@ std::string system_error(DWORD error)
     return message;
 }
 
-// Loads a MEX file by its absolute path, written with backslashes, so that
-// LOAD_WITH_ALTERED_SEARCH_PATH makes the loader look for the file's own
-// imports (KivControl.dll) in its folder first, as $ORIGIN does on Linux.
+// Loads a MEX file by its absolute path, given in UTF-8 and written with
+// backslashes, so that LOAD_WITH_ALTERED_SEARCH_PATH makes the loader look
+// for the file's own imports (KivControl.dll) in its folder first, as
+// $ORIGIN does on Linux. Wide characters throughout: a folder's name may
+// hold letters of no code page.
 HMODULE load(const std::string &path)
 {
-    std::string native = path;
-    std::replace(native.begin(), native.end(), '/', '\\');
-    char full[4 * MAX_PATH];
-    const DWORD length = GetFullPathNameA(native.c_str(), sizeof full, full, nullptr);
-    if (length > 0 && length < sizeof full)
-        native.assign(full, length);
-    return LoadLibraryExA(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::wstring wide(path.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0],
+                                           static_cast<int>(wide.size()));
+    if (length <= 0)
+        return nullptr;
+    wide.resize(static_cast<std::size_t>(length) - 1);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    std::wstring full(32768, L'\0');
+    const DWORD full_length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (full_length > 0 && full_length < full.size())
+        wide.assign(full.c_str(), full_length);
+    return LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace

@@ -62,7 +62,20 @@ enum class ErrorMode {
 KIV_HOST_API void set_error_mode(ErrorMode mode);
 KIV_HOST_API ErrorMode error_mode();
 
+// Which release's strings the host models. Char arrays hold UTF-16 code
+// units in both, and mxGetString gives the local code page (Windows' ANSI
+// code page; UTF-8 on Linux). mxArrayToString gives UTF-8 as MATLAB does
+// since R2022a, or the local code page as before; mxCreateString takes
+// UTF-8 (and text that is not UTF-8 in the local code page), or only the
+// local code page as before. Starts as utf8, or as local_code_page when
+// the environment has KIV_HOST_OLD_STRINGS=1.
+enum class Strings { utf8, local_code_page };
+KIV_HOST_API void set_strings(Strings strings);
+KIV_HOST_API Strings strings();
+
 // Strings, cells and structs, as kivsim makes them (see matlab_tool_api.h).
+// make_string takes UTF-8 (it throws std::invalid_argument for other bytes)
+// and text gives UTF-8, a lone surrogate as U+FFFD.
 KIV_HOST_API mxArray *make_string(const std::string &text);  // a 1 x n char row
 KIV_HOST_API bool is_char(const mxArray *array);
 KIV_HOST_API bool is_cell(const mxArray *array);

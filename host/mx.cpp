@@ -9,10 +9,15 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 
 #include "mx_internal.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace host {
 namespace {
@@ -647,14 +652,223 @@ const mxArray *container(const mxArray *array, bool structure, const char *funct
     return array;
 }
 
+// ---- Text. A char array holds UTF-16 code units, as MATLAB's do; C text
+// ---- is UTF-8 or the local code page (Windows' ANSI code page, UTF-8 on Linux).
+
+constexpr std::uint32_t replacement = 0xFFFD;
+
+// The code point at `text[at]`, moving `at` past it; U+FFFD, past one byte,
+// for bytes that are not UTF-8 (an overlong form, a surrogate, past U+10FFFF,
+// cut short).
+std::uint32_t next_code_point(std::string_view text, std::size_t &at, bool &valid)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    static const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    bool whole = length > 0 && at + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        whole = (next >> 6) == 0x2;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (!whole || code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        valid = false;
+        ++at;
+        return replacement;
+    }
+    at += length;
+    return code;
+}
+
+void append_utf16(std::u16string &units, std::uint32_t code)
+{
+    if (code < 0x10000) {
+        units.push_back(static_cast<char16_t>(code));
+        return;
+    }
+    code -= 0x10000;
+    units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+}
+
+std::u16string utf16_of_utf8(std::string_view text, bool &valid)
+{
+    valid = true;
+    std::u16string units;
+    for (std::size_t at = 0; at < text.size();)
+        append_utf16(units, next_code_point(text, at, valid));
+    return units;
+}
+
+// The number of code units of the character at `units[at]`: 2 for a
+// surrogate pair, else 1 (a lone surrogate is a character of its own).
+std::size_t character_units(const std::uint16_t *units, std::size_t count, std::size_t at)
+{
+    return units[at] >= 0xD800 && units[at] <= 0xDBFF && at + 1 < count && units[at + 1] >= 0xDC00 &&
+                   units[at + 1] <= 0xDFFF
+               ? 2
+               : 1;
+}
+
+// One character (1 or 2 code units) as UTF-8; a lone surrogate as U+FFFD.
+std::string utf8_of_character(const std::uint16_t *units, std::size_t length)
+{
+    std::uint32_t code = units[0];
+    if (length == 2)
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[1] - 0xDC00);
+    else if (code >= 0xD800 && code <= 0xDFFF)
+        code = replacement;
+    std::string bytes;
+    if (code < 0x80) {
+        bytes.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        bytes.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        bytes.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return bytes;
+}
+
+// One character in the local code page. On Windows, as Windows' own ANSI
+// calls convert it: a letter the code page lacks becomes a near match
+// (Ł as L) or '?'.
+std::string local_of_character(const std::uint16_t *units, std::size_t length)
+{
+#if defined(_WIN32)
+    wchar_t wide[2] = {static_cast<wchar_t>(units[0]), length == 2 ? static_cast<wchar_t>(units[1]) : L'\0'};
+    char bytes[16];
+    const int written = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), bytes, sizeof bytes, nullptr, nullptr);
+    return written > 0 ? std::string(bytes, static_cast<std::size_t>(written)) : std::string("?");
+#else
+    return utf8_of_character(units, length);
+#endif
+}
+
+using Encoder = std::string (*)(const std::uint16_t *, std::size_t);
+
+// A char array's characters, column-major, in one encoding; with a limit,
+// only the whole characters that fit in `room` bytes, and `whole` says
+// whether they all did.
+std::string encoded(const mxArray *array, Encoder encode, std::size_t room, bool &whole)
+{
+    const std::uint16_t *units = static_cast<const std::uint16_t *>(array->real);
+    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
+    std::string result;
+    whole = true;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t length = character_units(units, count, at);
+        const std::string bytes = encode(units + at, length);
+        if (result.size() + bytes.size() > room) {
+            whole = false;
+            break;
+        }
+        result += bytes;
+        at += length;
+    }
+    return result;
+}
+
+std::string encoded(const mxArray *array, Encoder encode)
+{
+    bool whole = true;
+    return encoded(array, encode, std::numeric_limits<std::size_t>::max(), whole);
+}
+
+// C text in the local code page as UTF-16.
+std::u16string utf16_of_local(std::string_view text)
+{
+#if defined(_WIN32)
+    if (text.empty() || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return std::u16string();
+    std::wstring wide(text.size(), L'\0');
+    const int written = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                            static_cast<int>(wide.size()));
+    return std::u16string(wide.begin(), wide.begin() + (written > 0 ? written : 0));
+#else
+    bool valid = true;
+    return utf16_of_utf8(text, valid);
+#endif
+}
+
+Strings &strings_now()
+{
+    static Strings now = [] {
+        const char *old = std::getenv("KIV_HOST_OLD_STRINGS");
+        return old != nullptr && std::strcmp(old, "1") == 0 ? Strings::local_code_page : Strings::utf8;
+    }();
+    return now;
+}
+
+// Memory that mxArrayToString gives. What a MEX function is given during a
+// call and does not free, MATLAB frees when the call ends; what is given
+// outside a call is the caller's to free.
+std::unordered_set<void *> &call_blocks()
+{
+    static std::unordered_set<void *> blocks;
+    return blocks;
+}
+
+std::unordered_set<void *> &own_blocks()
+{
+    static std::unordered_set<void *> blocks;
+    return blocks;
+}
+
+// A copy of `text` with its NUL, from the host's memory; nullptr when there is none.
+char *allocated_copy(const std::string &text)
+{
+    char *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    try {
+        (landing != nullptr ? call_blocks() : own_blocks()).insert(copy);
+    } catch (...) {
+        std::free(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 }  // namespace
+
+void set_strings(Strings next)
+{
+    strings_now() = next;
+}
+
+Strings strings()
+{
+    return strings_now();
+}
+
+namespace detail {
+
+void free_call_memory()
+{
+    for (void *block : call_blocks())
+        std::free(block);
+    call_blocks().clear();
+}
+
+}  // namespace detail
 
 mxArray *make_string(const std::string &text)
 {
-    std::vector<double> codes;
-    for (const char c : text)
-        codes.push_back(static_cast<unsigned char>(c));
-    return make_class(Class::Char, 1, static_cast<int>(text.size()), codes);
+    bool valid = true;
+    const std::u16string units = utf16_of_utf8(text, valid);
+    if (!valid)
+        throw std::invalid_argument("stand-in host: make_string takes UTF-8");
+    return make_class(Class::Char, 1, static_cast<int>(units.size()), std::vector<double>(units.begin(), units.end()));
 }
 
 bool is_char(const mxArray *array) { return checked(array, "host::is_char")->type == Class::Char; }
@@ -676,11 +890,7 @@ std::string text(const mxArray *array)
     checked(array, "host::text");
     if (array->type != Class::Char)
         throw std::invalid_argument("stand-in host: not a char array");
-    std::string result;
-    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
-    for (std::size_t i = 0; i < count; ++i)
-        result.push_back(static_cast<char>(static_cast<const std::uint16_t *>(array->real)[i]));
-    return result;
+    return encoded(array, utf8_of_character);
 }
 
 const mxArray *cell(const mxArray *array, std::size_t index)
@@ -749,25 +959,67 @@ extern "C" KIV_MATLAB_EXPORT int mxGetString_700(const mxArray *array, char *buf
         buffer[0] = '\0';
         return 1;
     }
-    const std::size_t count = static_cast<std::size_t>(array->rows) * static_cast<std::size_t>(array->columns);
-    const std::size_t room = static_cast<std::size_t>(length) - 1;
-    const std::size_t copied = count < room ? count : room;
-    for (std::size_t i = 0; i < copied; ++i) {
-        const std::uint16_t code = static_cast<const std::uint16_t *>(array->real)[i];
-        buffer[i] = code < 128 ? static_cast<char>(code) : '?';  // MATLAB's own text is wider than ASCII
-    }
-    buffer[copied] = '\0';
-    return copied < count ? 1 : 0;
+    // The local code page, whole characters only: a character of several
+    // bytes is never cut.
+    bool whole = true;
+    const std::string local = host::encoded(array, host::local_of_character, static_cast<std::size_t>(length) - 1, whole);
+    std::memcpy(buffer, local.c_str(), local.size() + 1);
+    return whole ? 0 : 1;
 }
 
+extern "C" KIV_MATLAB_EXPORT mxChar *mxGetChars(const mxArray *array)
+{
+    host::checked(array, "mxGetChars");
+    ++host::tally.data_reads;
+    return array->type == Class::Char ? static_cast<mxChar *>(array->real) : nullptr;
+}
+
+extern "C" KIV_MATLAB_EXPORT char *mxArrayToUTF8String(const mxArray *array)
+{
+    host::checked(array, "mxArrayToUTF8String");
+    ++host::tally.data_reads;
+    return array->type == Class::Char ? host::allocated_copy(host::encoded(array, host::utf8_of_character)) : nullptr;
+}
+
+// UTF-8, as MATLAB gives it since R2022a; the local code page, as before,
+// with host::Strings::local_code_page.
+extern "C" KIV_MATLAB_EXPORT char *mxArrayToString(const mxArray *array)
+{
+    host::checked(array, "mxArrayToString");
+    ++host::tally.data_reads;
+    if (array->type != Class::Char)
+        return nullptr;
+    const host::Encoder encode =
+        host::strings() == host::Strings::utf8 ? host::utf8_of_character : host::local_of_character;
+    return host::allocated_copy(host::encoded(array, encode));
+}
+
+extern "C" KIV_MATLAB_EXPORT void mxFree(void *memory)
+{
+    if (memory == nullptr)
+        return;
+    if (host::call_blocks().erase(memory) == 0 && host::own_blocks().erase(memory) == 0)
+        host::fatal("mxFree", "not memory the host gave (freed twice, or never given)");
+    std::free(memory);
+}
+
+// UTF-8, or, for text that is not UTF-8, the local code page, as MATLAB
+// takes both; only the local code page with host::Strings::local_code_page.
 extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateString(const char *text)
 {
-    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    // Static: a MATLAB error raised below jumps past this frame, which
+    // then must hold nothing to free.
+    static std::u16string units;
+    const std::string_view bytes = text != nullptr ? text : "";
+    bool valid = host::strings() == host::Strings::utf8;
+    if (valid)
+        units = host::utf16_of_utf8(bytes, valid);
+    if (!valid)
+        units = host::utf16_of_local(bytes);
+    if (units.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         host::detail::raise("host:outOfMemory", "mxCreateString: out of memory.");
-    mxArray *array = host::create_or_raise("mxCreateString", Class::Char, 1, static_cast<int>(length), 0, nullptr);
-    for (std::size_t i = 0; i < length; ++i)
-        static_cast<std::uint16_t *>(array->real)[i] = static_cast<unsigned char>(text[i]);
+    mxArray *array = host::create_or_raise("mxCreateString", Class::Char, 1, static_cast<int>(units.size()), 0, nullptr);
+    std::copy(units.begin(), units.end(), static_cast<std::uint16_t *>(array->real));
     return array;
 }
 

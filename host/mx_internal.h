@@ -49,6 +49,10 @@ KIV_HOST_API std::uint64_t next_serial();
 // Destroys every live array made at or after `first`, except those in `keep`.
 KIV_HOST_API void destroy_made_since(std::uint64_t first, mxArray *const *keep, std::size_t keep_count);
 
+// Frees the memory mxArrayToString gave during a call and the MEX
+// function did not free, as MATLAB does when the call ends.
+KIV_HOST_API void free_call_memory();
+
 // Where a MATLAB error raised now goes: a jump to `jump`, or, when that is
 // null, the host's exception, which call_catching catches. enter()
 // returns the landing it replaces, for leave() to put back.

@@ -162,6 +162,25 @@ code=0
 shared || code=$?
 record "kiv_trace_lifecycle, two processes given one KIVTRACE_LOG, under Wine" $code
 
+# kivsim and kivinit in folders named in other scripts, with
+# kivsim('reset') as the first call, as a lab's first session there makes
+# it: C:\users\Łukasz Świątek\kiv inside the prefix, Greek and Japanese
+# names on drive Z:; each beside the board, behind the proxy, and with no
+# KivControl.
+names=$build/tests-names
+rm -rf "$names" "$WINEPREFIX/drive_c/users/Łukasz Świątek"
+for place in "C:\users\Łukasz Świątek\kiv|$WINEPREFIX/drive_c/users/Łukasz Świątek/kiv" \
+             "$(windows_path "$names/Σωκράτης")|$names/Σωκράτης" "$(windows_path "$names/実験室 データ")|$names/実験室 データ"; do
+  windows=${place%%|*} linux=${place#*|}
+  for layout in board proxy missing; do
+    suffix=-$layout
+    [ $layout != board ] || suffix=""
+    bash tests/names/make_folder.sh "$build/matlab" "$linux$suffix" $layout "$proxy"
+    run_trace "kivsim in $windows$suffix ($layout)" KIVTRACE_LOG="$(windows_path "$names/$layout.log")" \
+      WINEPATH="$host_path" "$wine" "$build/tests/kiv_kivsim_folder.exe" "$windows$suffix" $layout
+  done
+done
+
 # Let this prefix's wineserver finish before the script ends.
 [ -z "$wineserver" ] || "$wineserver" -w || true
 

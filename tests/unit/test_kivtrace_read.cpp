@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "log_values.h"
 #include "mexhost.h"
 #include "scratch_files.h"
@@ -436,6 +440,28 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     EXPECT_GT(grew, 2u) << "in " << reads << " reads, the log was never met growing";
 }
 
+// An environment variable's value in UTF-8, "" when unset: on Windows
+// from the wide environment, since the ANSI one has lost every letter
+// outside the code page.
+std::string environment_utf8(const char *name)
+{
+#if defined(_WIN32)
+    const std::wstring wide_name(name, name + std::strlen(name));
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
+    if (length == 0 || length >= value.size())
+        return "";
+    std::string utf8(4 * static_cast<std::size_t>(length) + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), static_cast<int>(length), &utf8[0],
+                                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    return utf8;
+#else
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+#endif
+}
+
 // A log the proxy wrote ($KIV_PROXY_LOG; skipped when unset): read without
 // a refusal or a lost byte, every call's row where its operation says, and
 // with $KIV_PROXY_WORDS = N (a killed process's log of kivword(0) ...
@@ -443,8 +469,8 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
 // warning.
 TEST(KivtraceRead, ALogTheProxyWroteReadsWhole)
 {
-    const char *path = std::getenv("KIV_PROXY_LOG");
-    if (path == nullptr || *path == '\0')
+    const std::string path = environment_utf8("KIV_PROXY_LOG");
+    if (path.empty())
         GTEST_SKIP() << "KIV_PROXY_LOG names no log of the proxy";
     const Read read(path);
     ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;

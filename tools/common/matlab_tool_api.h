@@ -7,6 +7,8 @@
 #ifndef KIV_MATLAB_TOOL_API_H
 #define KIV_MATLAB_TOOL_API_H
 
+#include <stdint.h>
+
 #include "matlab_api.h"
 
 #ifdef __cplusplus
@@ -21,7 +23,24 @@ size_t mxGetN(const mxArray *array);  /* columns */
  * terminating NUL; returns 0, or 1 when they did not all fit or the array
  * is no char array. */
 int mxGetString_700(const mxArray *array, char *buffer, int length);
-mxArray *mxCreateString(const char *text);  /* a 1 x n char row */
+/* Text. A char array holds UTF-16 code units. mxGetString gives the local
+ * code page (Windows' ANSI code page: letters outside it are lost);
+ * mxArrayToString UTF-8 since R2022a and the local code page before;
+ * mxArrayToUTF8String UTF-8; mxGetChars the code units themselves. The
+ * two mxArrayTo functions give NULL for an array that is no char array,
+ * and memory that mxFree frees. */
+#ifdef __cplusplus
+typedef char16_t mxChar;
+#else
+typedef uint16_t mxChar;
+#endif
+mxChar *mxGetChars(const mxArray *array);  /* NULL for an array that is no char array */
+char *mxArrayToString(const mxArray *array);
+char *mxArrayToUTF8String(const mxArray *array);
+void mxFree(void *memory);
+/* A 1 x n char row of UTF-8 text (or, text that is not UTF-8, of the
+ * local code page). */
+mxArray *mxCreateString(const char *text);
 mxArray *mxCreateDoubleScalar(double value);
 mxArray *mxCreateCellMatrix_700(int m, int n);  /* empty cells */
 /* The cell takes `value` over; index counts elements column-major from 0. */

@@ -40,4 +40,31 @@ inline mxArray *mxCreateLogicalMatrix_700(int m, int n) { return mxCreateLogical
 #include "matlab_tool_api.h"
 #endif
 
+#include <cstddef>
+
+#include "wide_path.h"
+
+// A char array's text as UTF-8 into `buffer` of `size` bytes, column-major,
+// for a file name in any letters; false (and an empty text) when the array
+// is no char array or its text does not fit whole.
+inline bool utf8_text(const mxArray *array, char *buffer, std::size_t size)
+{
+    if (size == 0)
+        return false;
+    buffer[0] = '\0';
+    if (!mxIsChar(array))
+        return false;
+#ifdef KIV_FLAVOUR_OCTAVE
+    // Octave's char arrays hold the bytes of UTF-8 text themselves.
+    if (mxGetString(array, buffer, static_cast<mwSize>(size)) == 0)
+        return true;
+    buffer[0] = '\0';
+    return false;
+#else
+    // MATLAB's hold UTF-16: mxGetString would give the local code page, as
+    // mxArrayToString did before R2022a.
+    return kiv_text::utf16_to_utf8(mxGetChars(array), mxGetNumberOfElements(array), buffer, size);
+#endif
+}
+
 #endif

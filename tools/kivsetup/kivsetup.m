@@ -4,6 +4,8 @@ function kivsetup(varargin)
 %   kivsetup('save')
 %   kivsetup('remove')
 %   kivsetup('remove', 'save')
+%   kivsetup('trace', 'on')
+%   kivsetup('trace', 'off')
 %
 %   kivsetup puts the folder that holds it, and with it the MEX files, on
 %   the MATLAB or Octave path for this session, ahead of the folders that
@@ -21,21 +23,57 @@ function kivsetup(varargin)
 %   were called in this session stay loaded, with KivControl, until MATLAB
 %   or Octave quits: quit before deleting or replacing the folder's files.
 %
-%   Run it from the folder the release unpacked into, for example
+%   Run it from the folder the release unpacked into, for example on Windows
+%     cd C:\toolboxes\kivcontrol-1.0.0-win64
+%     kivsetup('save')
+%   or on Linux
 %     cd ~/toolboxes/kivcontrol-1.0.0-linux-x86_64-matlab
 %     kivsetup('save')
+%
+%   kivsetup('trace', 'on') puts the kivtrace proxy (trace/ in this folder)
+%   in front of this folder's KivControl, so that every call that reaches
+%   the board is logged (help kivtrace): KivControl.dll is renamed
+%   KivControl-real.dll and trace\KivControl.dll is copied in its place (on
+%   Linux libKivControl.so and libKivControl-real.so). kivsetup('trace',
+%   'off') takes the proxy away and gives the real library its name back.
+%   Both then print kivcheck's report, which names the library in place.
+%   Run them before calling any function of this folder in the session: a
+%   library in use cannot be replaced. Where the folder cannot be written
+%   (C:\Program Files without administrator rights, say), unpack the
+%   release into a folder of your own.
 %
 %   In the Octave package, whose folders pkg load puts on the path, it
 %   leaves the path alone, says so, and runs kivcheck.
 %
 %   Errors:
 %     kiv:kivsetup:notWord      an input is not a word (text).
-%     kiv:kivsetup:unknownWord  a word other than save and remove.
+%     kiv:kivsetup:unknownWord  a word other than save, remove and trace, or
+%                               after trace one other than on and off.
 %     kiv:kivsetup:notSaved     savepath could not save the path; the
 %                               folder is on it, or off it, for this
 %                               session only.
+%     kiv:kivsetup:loaded       'trace': the library is loaded in this
+%                               session; run clear all, or, where kivsim
+%                               was called, restart MATLAB or
+%                               Octave, and call kivsetup('trace', ...)
+%                               first. (MATLAB's inmem, the process's
+%                               map on Linux, and on Windows a DLL that
+%                               cannot be opened for writing tell it.)
+%     kiv:kivsetup:notWritable  'trace': the folder cannot be written;
+%                               use a folder of your own, or administrator
+%                               rights for this call.
+%     kiv:kivsetup:notProxy     'trace', 'off': the library in place is
+%                               not this folder's proxy, so nothing is
+%                               changed.
+%     kiv:kivsetup:noProxy      'trace': the folder holds no trace/ proxy.
+%     kiv:kivsetup:noLibrary    'trace', 'on': the folder holds no
+%                               KivControl to put the proxy in front of.
 %
-%   See also kivcheck, addpath, rmpath, savepath.
+%   See also kivcheck, kivtrace, addpath, rmpath, savepath.
+if nargin > 0 && isequal(varargin{1}, 'trace')
+  kivsetup_trace(fileparts(mfilename('fullpath')), varargin{2:end});
+  return;
+end
 words = {'save', 'remove'};
 asked = false(size(words));
 for k = 1:nargin

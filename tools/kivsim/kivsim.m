@@ -3,7 +3,9 @@
 %   (libKivControl in the MEX folder, the same instance that every gateway
 %   uses), so that experiment code can be run and checked without the rig. It works with the simulated board only: with a real
 %   KivControl in place, every command raises kiv:kivsim:notSimulated and
-%   nothing reaches the board.
+%   nothing reaches the board. With the kivtrace proxy in front of the
+%   simulated board (kivsetup('trace', 'on')), it drives the board behind
+%   the proxy, on Windows as on Linux.
 %
 %   KIVSIM('reset')              power-on state: board closed, clock 0,
 %                                journal empty, every override and script cleared,

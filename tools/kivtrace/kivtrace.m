@@ -21,15 +21,15 @@
 %   nothing. The Octave package does not build the proxy: take it from
 %   the trace/ folder of the Linux Octave bundle.
 %
-%   Putting it in place, in the folder of the functions (the one added to
-%   the path), with MATLAB or Octave closed:
-%     1. Rename the real library: libKivControl.so to libKivControl-real.so
-%        (Windows: KivControl.dll to KivControl-real.dll).
-%     2. Copy trace/libKivControl.so (Windows: trace\KivControl.dll) into
-%        the folder.
-%     3. Start MATLAB or Octave and run the script as usual.
-%   To stop logging, delete the copied proxy and rename the real library
-%   back. Without the real library beside it the proxy does not load, and
+%   Putting it in place, in a new session, in the folder of the functions
+%   (the one added to the path), before calling any of them:
+%     kivsetup('trace', 'on')
+%   renames the real library libKivControl.so to libKivControl-real.so
+%   (Windows: KivControl.dll to KivControl-real.dll) and copies
+%   trace/libKivControl.so (Windows: trace\KivControl.dll) in its place;
+%   kivsetup('trace', 'off') takes the proxy away again (help kivsetup).
+%   By hand, with MATLAB or Octave closed, the same is the rename and the
+%   copy. Without the real library beside it the proxy does not load, and
 %   the first function called fails as if KivControl were missing.
 %
 %   Where the log goes: the file named by the environment variable
