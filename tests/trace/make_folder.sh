@@ -13,8 +13,9 @@ esac
 rm -rf "$out"
 mkdir -p "$out"
 find "$flavour" -maxdepth 1 -type f -exec cp -p {} "$out" \;
-# kivcheck's helpers, private to it, go along; the proxy's own folder does not.
+# The tools' helpers, private to them, and the examples go along; the proxy's own folder does not.
 [ ! -d "$flavour/private" ] || cp -pr "$flavour/private" "$out/private"
+[ ! -d "$flavour/examples" ] || cp -pr "$flavour/examples" "$out/examples"
 if [ "$mode" = --no-real ]; then
   rm "$out/$library"
 else

@@ -22,7 +22,7 @@ function kivsetup(varargin)
 %   or Octave quits: quit before deleting or replacing the folder's files.
 %
 %   Run it from the folder the release unpacked into, for example
-%     cd ~/toolboxes/kivcontrol-1.0.0-linux-x86_64-matlab
+%     cd ~/toolboxes/kivcontrol-1.1.0-linux-x86_64-matlab
 %     kivsetup('save')
 %
 %   In the Octave package, whose folders pkg load puts on the path, it
