@@ -110,6 +110,9 @@
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
 %! assert (fileparts (which ("kivcheck")), folder);
+%! for example = {"demo_trial", "fixation_trial", "test_demo_trial", "replay_session"}
+%!   assert (fileparts (which (example{1})), fullfile (folder, "examples"));
+%! end
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");

@@ -1,7 +1,10 @@
 function kivsetup_path(folder, varargin)
 %KIVSETUP_PATH kivsetup, kivsetup('save'), kivsetup('remove') and
-%   kivsetup('remove', 'save'): FOLDER on the path, or off it, the path
-%   saved when asked.
+%   kivsetup('remove', 'save'): FOLDER on the path, its examples at the
+%   end, or both off it, the path saved when asked. Setting up, the lab's
+%   remembered library goes back in place first, and kivcheck judges the
+%   library the MEX files will use: one that will not serve them is
+%   refused before the path changes.
 words = {'save', 'remove'};
 asked = false(size(words));
 for k = 1:numel(varargin)
@@ -9,49 +12,71 @@ for k = 1:numel(varargin)
 end
 saving = asked(1);
 removing = asked(2);
+examples = fullfile(folder, 'examples');
 
-if exist(fullfile(folder, 'packinfo'), 'dir') == 7
-  fprintf('%s belongs to the Octave package kivcontrol, so the path is left as it is:\n', folder);
-  fprintf('pkg load kivcontrol puts it on the path, pkg unload kivcontrol takes it off,\n');
-  fprintf('pkg uninstall kivcontrol removes the package.\n');
-elseif removing
-  remove_folder(folder, saving);
+if removing
+  if kivsetup_in_package(folder)
+    say_package(folder);
+    remove_folders({examples}, saving);
+  else
+    remove_folders({folder, examples}, saving);
+  end
+  return;
+end
+gateways = kivsetup_gateways(folder);
+kivsetup_restore(gateways);
+report = kivsetup_check(gateways);
+if ~report.ok
+  kivsetup_refuse(report, 'The path is left as it was.');
+end
+if kivsetup_in_package(folder)
+  say_package(folder);
 else
-  add_folder(folder, saving);
+  addpath(folder);
+  fprintf('%s is on the path, ahead of the folders that were on it.\n', folder);
 end
-if ~removing
-  kivcheck();
+if exist(examples, 'dir') == 7
+  addpath(examples, '-end');
+  fprintf('%s is on the path, after every other folder.\n', examples);
 end
-end
-
-function add_folder(folder, saving)
-addpath(folder);
-fprintf('%s is on the path, ahead of the folders that were on it.\n', folder);
-if saving
+if saving && kivsetup_in_package(folder)
+  fprintf('The path is not saved: in the package, pkg load kivcontrol and kivsetup in ~/.octaverc set up every session.\n');
+elseif saving
   save_path(folder, 'on');
   fprintf('The path is saved: the folder is on it in every new session.\n');
 end
 others = kivinit_folders();
-others = others(~same_folder(others, folder));
+others = others(~same_folder(others, folder) & ~same_folder(others, gateways));
 for k = 1:numel(others)
   fprintf('Note: %s also holds a kivinit, after this folder on the path; rmpath(''%s'') takes it off.\n', ...
           others{k}, strrep(others{k}, '''', ''''''));
 end
+fprintf('%s\n', kivsetup_describe(report));
 end
 
-function remove_folder(folder, saving)
-folders = path_folders();
-on_path = same_folder(folders, folder);
-if any(on_path)
-  % path() instead of rmpath: Octave's rmpath of the current folder
-  % removes '.' instead.
-  path(strjoin(folders(~on_path), pathsep));
-  fprintf('%s is off the path.\n', folder);
-else
-  fprintf('%s was not on the path.\n', folder);
+function say_package(folder)
+fprintf('%s belongs to the Octave package kivcontrol, so its place on the path is left to pkg:\n', folder);
+fprintf('pkg load kivcontrol puts it on the path, pkg unload kivcontrol takes it off,\n');
+fprintf('pkg uninstall kivcontrol removes the package.\n');
+end
+
+function remove_folders(folders, saving)
+% FOLDERS off the path, each said; the path saved without them when asked.
+entries = path_folders();
+for k = 1:numel(folders)
+  on_path = same_folder(entries, folders{k});
+  if any(on_path)
+    % path() instead of rmpath: Octave's rmpath of the current folder
+    % removes '.' instead.
+    entries = entries(~on_path);
+    path(strjoin(entries, pathsep));
+    fprintf('%s is off the path.\n', folders{k});
+  elseif k == 1
+    fprintf('%s was not on the path.\n', folders{k});
+  end
 end
 if saving
-  save_path(folder, 'off');
+  save_path(folders{1}, 'off');
   fprintf('The path is saved without the folder.\n');
 end
 end
