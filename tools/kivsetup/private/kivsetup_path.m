@@ -14,13 +14,12 @@ saving = asked(1);
 removing = asked(2);
 examples = fullfile(folder, 'examples');
 
-if removing
-  if kivsetup_in_package(folder)
-    say_package(folder);
-    remove_folders({examples}, saving);
-  else
-    remove_folders({folder, examples}, saving);
-  end
+if removing && kivsetup_in_package(folder)
+  % pkg unload takes the package's folders off, its examples with them.
+  say_package(folder);
+  return;
+elseif removing
+  remove_folders({folder, examples}, saving);
   return;
 end
 gateways = kivsetup_gateways(folder);
