@@ -104,6 +104,9 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
     || { echo "LICENSE lacks the copyright line"; problems=1; }
   grep -q "^## \[$version\] - $KIV_RELEASE_DATE\$" "$dir/CHANGELOG.md" \
     || { echo "CHANGELOG.md has no entry for $version of $KIV_RELEASE_DATE"; problems=1; }
+  # What ships is a release: no section of changes still unreleased.
+  ! grep -q '^## \[Unreleased\]' "$dir/CHANGELOG.md" \
+    || { echo "CHANGELOG.md ships an [Unreleased] section"; problems=1; }
   # MATLAB's ver reads the toolbox's name from line 1 and its version and
   # date from line 2 of Contents.m.
   [ "$(sed -n 1p "$dir/Contents.m")" = "% KivControl MEX gateways" ] \
@@ -321,6 +324,10 @@ octave_package() {
     printf ('ver: %s %s\n', v.Name, v.Version);
     assert (strncmp (which ('kivinit'), '$prefix/arch/', numel ('$prefix/arch/')), which ('kivinit'));
     assert (isfile (fullfile (fileparts (which ('kivsetup')), 'README.md')), 'the package installs no README.md');
+    % news shows the package's NEWS, whose first entry is this release.
+    text = evalc ('news kivcontrol');
+    first = regexp (text, '## \[[^]]*\][^\n]*', 'match', 'once');
+    assert (first, '## [$version] - $KIV_RELEASE_DATE');
     out = evalc ('pkg test kivcontrol');
     printf ('%s', out);
     passed = str2double (regexp (out, 'PASS\s+(\d+)', 'tokens', 'once'));
