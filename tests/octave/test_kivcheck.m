@@ -83,6 +83,14 @@
 %!            "kivsetup('library', FILE)."]);
 %!   assert (! isempty (strfind (printed, "the simulated board shipped with the toolbox (it exports KivSim_*)")), printed);
 %!   assert (kivcheck ().simulated);
+%!   % So is a copy of it given as a candidate, as a lab might take it for its own.
+%!   copy = [tempname() ".so"];
+%!   copyfile (fullfile (octave_dir, "libKivControl.so"), copy);
+%!   candidate = strsplit (strtrim (evalc ("kivcheck (copy)")), "\n"){end};
+%!   report = kivcheck (copy);
+%!   delete (copy);
+%!   assert (candidate, strsplit (printed, "\n"){end});
+%!   assert (report.simulated);
 %!   assert (! isempty (strfind (printed, fullfile (octave_dir, "libKivControl.so"))));
 %!   assert (evalc ("report = kivcheck ();"), "");
 %! unwind_protect_cleanup
@@ -661,7 +669,8 @@
 %!   assert (r.ok && r.standalone);
 %!   printed = strsplit (strtrim (evalc ("kivcheck (fullfile (octave_dir, 'libKivControl.so'))")), "\n");
 %!   assert (printed{end}, ["libKivControl.so exports all eighteen operations and three variables as it must; " ...
-%!                          "it is the simulated board shipped with the toolbox, not a lab's KivControl."]);
+%!                          "it is the simulated board shipped with the toolbox, not a lab's KivControl: for a rig, " ...
+%!                          "check the lab's own library and put it in place with kivsetup('library', FILE)."]);
 %!   assert (r.simulated);
 %!   % A real-looking KivControl is no simulator.
 %!   kiv_fixture_library ("gcc", library);

@@ -79,7 +79,8 @@ function text = simulated_part(r)
 if ~r.simulated
   text = '.';
 elseif r.standalone || ~any(~cellfun('isempty', {r.gateways.file}))
-  text = '; it is the simulated board shipped with the toolbox, not a lab''s KivControl.';
+  text = ['; it is the simulated board shipped with the toolbox, not a lab''s KivControl: ' ...
+          'for a rig, check the lab''s own library and put it in place with kivsetup(''library'', FILE).'];
 elseif r.proxy
   text = sprintf([', through the kivtrace proxy, against the simulated board shipped with the toolbox, ' ...
                   'not a lab''s KivControl: for a rig, put the lab''s library in place of %s.'], file_part(r.real));
