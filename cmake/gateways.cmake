@@ -80,8 +80,10 @@ function(kiv_add_gateway name source)
   get_filename_component(category ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   kiv_add_to_octave_index(${category} ${name})
 
-  # The comment-only help file goes beside the MEX file, so that
-  # `help <name>` works; calls still run the MEX file.
+  # The help file goes beside the MEX file, so that `help <name>` works;
+  # calls still run the MEX file, which MATLAB and Octave call ahead of a
+  # .m file in the same folder. The help file's body runs only where no MEX
+  # file of the host is there, and raises kiv:<name>:notLoaded.
   kiv_add_beside_gateways(${CMAKE_CURRENT_SOURCE_DIR}/${name}.m)
 endfunction()
 

@@ -95,11 +95,12 @@ function make_lab (here, lab)
 end
 
 % Runs `code` in a new MATLAB or Octave process with `lab` first on the
-% path, logging to `log_file`; its printed lines. The process starts in
+% path and the examples' folder last, logging to `log_file`; its printed lines. The process starts in
 % `lab`, so that MEX files in the folder this runs from cannot shadow the
 % lab's (the current folder comes first on the path).
 function lines = run_elsewhere (lab, log_file, code)
-  script = sprintf ('cd(''%s''); addpath(''%s''); %s', lab, lab, code);
+  examples = fileparts (mfilename ('fullpath'));
+  script = sprintf ('cd(''%s''); addpath(''%s''); addpath(''%s'', ''-end''); %s', lab, lab, examples, code);
   if exist ('OCTAVE_VERSION', 'builtin')
     program = fullfile (OCTAVE_HOME (), 'bin', 'octave-cli');
     command = sprintf ('"%s" --no-gui --norc --no-history --quiet --eval "%s"', program, script);

@@ -126,6 +126,11 @@ inst=$package_stage/$package/inst
 cp -a "$root/build-release/release/stage/octave" "$inst"
 rm -f "$inst/"{README.md,LICENSE,CHANGELOG.md,libKivControl.so}
 cp "$package_stage/$package/README.md" "$inst/README.md"
+# pkg install builds the simulated board, and the copy of it in sim/.
+rm -rf "$inst/sim"
+# pkg load runs PKG_ADD, which puts the examples at the end of the path;
+# pkg unload runs PKG_DEL, which takes them off.
+cp "$root/packaging/octave/PKG_ADD" "$root/packaging/octave/PKG_DEL" "$inst/"
 # The kivtrace proxy stands in front of a lab's real library: it ships in
 # the platform bundles, not in the package, which is for scripts on the
 # simulated board. kivtrace's reading of logs ships in both.

@@ -4,20 +4,23 @@
 # and build trees:
 #   - SHA256SUMS verifies the downloaded files;
 #   - each bundle unpacks into its one folder, holding its MEX files, the
-#     simulated library, the help files, Contents.m with the version, the
-#     demo, README.md, LICENSE and CHANGELOG.md, and no word of the source
+#     simulated library and its copy in sim/, the help files, Contents.m
+#     with the version, the examples in examples/, README.md, LICENSE and CHANGELOG.md, and no word of the source
 #     tree; its binaries have no debug sections, and their debug
 #     information is in the build tree;
 #   - the export and import checks pass on the unpacked files;
 #   - the Octave bundle, set up by its kivsetup ('save'), passes kivcheck
 #     and test_demo_trial in a fresh octave-cli, and runs demo_trial, which
 #     writes its figure;
+#   - the MATLAB bundles on Octave's path: every gateway's help file raises
+#     kiv:<name>:notLoaded; the lab's library put in place in one Octave
+#     bundle by kivsetup ('library', FILE) comes back in another by kivsetup;
 #   - the stand-in host loads the Linux MATLAB bundle's .mexa64 files, and
 #     under Wine the Windows bundle's .mexw64 files, with the simulated
 #     library of the bundle, and the gateway suite runs against them;
 #   - the Octave package installs with pkg install into a temporary prefix,
-#     loads (ver lists it with its version), passes pkg test, and
-#     uninstall leaves nothing behind;
+#     loads (ver lists it with its version), passes pkg test, which leaves
+#     only Octave's fntests.log, and uninstall leaves nothing behind;
 #   - the release made again from a copy of the tree at another path, later
 #     and with another umask, is the same dist/, byte for byte.
 # Exits non-zero when anything fails.
@@ -79,21 +82,31 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   entries=$(ls -A "$top")
   [ "$entries" = "$name" ] || { echo "unpacks into '$entries', not the one folder $name"; return 1; }
   local dir=$top/$name
-  for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m fixation_trial.m test_demo_trial.m \
-              "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt \
-              kivcheck.m private/kivcheck_read.m kivsetup.m "private/kivtrace_read$suffix" private/kivtrace_log.m; do
+  for file in README.md LICENSE CHANGELOG.md Contents.m examples/demo_trial.m examples/fixation_trial.m \
+              examples/test_demo_trial.m examples/replay_session.m "$library" "sim/$library" \
+              "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt private/kiv_not_loaded.m \
+              kivcheck.m private/kivcheck_read.m kivsetup.m private/kivsetup_library.m \
+              "private/kivtrace_read$suffix" private/kivtrace_log.m; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do
     [ -f "$dir/$file$suffix" ] || { echo "no $file$suffix"; problems=1; }
     [ -f "$dir/$file.m" ] || { echo "no help file $file.m"; problems=1; }
   done
+  # The examples stand in their own folder, none of them beside the MEX files.
+  for file in demo_trial.m fixation_trial.m test_demo_trial.m replay_session.m; do
+    [ ! -e "$dir/$file" ] || { echo "$file stands beside the MEX files, not in examples/"; problems=1; }
+  done
+  cmp -s "$dir/$library" "$dir/sim/$library" || { echo "sim/$library is not the simulated board in place"; problems=1; }
   cmp -s "$dir/LICENSE" LICENSE || { echo "LICENSE differs from the project's"; problems=1; }
   cmp -s "$dir/CHANGELOG.md" CHANGELOG.md || { echo "CHANGELOG.md differs from the project's"; problems=1; }
   grep -q '^Copyright (c) 2026 the KivControl MEX gateways authors$' "$dir/LICENSE" \
     || { echo "LICENSE lacks the copyright line"; problems=1; }
   grep -q "^## \[$version\] - $KIV_RELEASE_DATE\$" "$dir/CHANGELOG.md" \
     || { echo "CHANGELOG.md has no entry for $version of $KIV_RELEASE_DATE"; problems=1; }
+  # What ships is a release: no section of changes still unreleased.
+  ! grep -q '^## \[Unreleased\]' "$dir/CHANGELOG.md" \
+    || { echo "CHANGELOG.md ships an [Unreleased] section"; problems=1; }
   # MATLAB's ver reads the toolbox's name from line 1 and its version and
   # date from line 2 of Contents.m.
   [ "$(sed -n 1p "$dir/Contents.m")" = "% KivControl MEX gateways" ] \
@@ -105,7 +118,7 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   # The README starts with kivsetup: it is in the text before the first section.
   sed '/^## /q' "$dir/README.md" | grep -q 'kivsetup' || { echo "README.md does not start with kivsetup"; problems=1; }
   # The user has this folder, not the source tree: no text may send them to it.
-  if grep -rnE --include='*.m' --include=README.md '@[A-Z_]+@|scripts/|build(-[a-z0-9]+)?/|examples/' "$dir"; then
+  if grep -rnE --include='*.m' --include=README.md '@[A-Z_]+@|scripts/|build(-[a-z0-9]+)?/' "$dir"; then
     echo "the lines above speak of the source tree or hold a template's placeholder"
     problems=1
   fi
@@ -236,6 +249,60 @@ octave_bundle() {
 }
 check "$linux_octave: kivsetup, kivcheck, test_demo_trial and demo_trial in octave-cli" octave_bundle
 
+# The bundles for MATLAB on Octave's path: each gateway's help file runs
+# in place of its MEX file and raises kiv:<name>:notLoaded, naming the MEX
+# file, for any inputs.
+other_hosts_in_octave() {
+  local dir ext
+  for dir in "$matlab_dir:mexa64" "$win64_dir:mexw64"; do
+    ext=${dir##*:}
+    dir=${dir%:*}
+    (cd "$work" && octave-cli --no-gui --norc --no-history --quiet --eval "
+      addpath ('$dir');
+      names = strsplit ('${gateways[*]}');
+      for k = 1:numel (names)
+        for args = {{}, {0, 4}}
+          try
+            feval (names{k}, args{1}{:});
+            error ('%s ran', names{k});
+          catch err
+            assert (err.identifier, ['kiv:' names{k} ':notLoaded']);
+            assert (! isempty (strfind (err.message, [names{k} '.$ext, for '])), err.message);
+          end
+        end
+      end
+      printf ('%d help files of %s raise notLoaded\n', numel (names), '$dir');
+    ") || return 1
+  done
+}
+check "$linux_matlab and $win64 on Octave's path: every gateway raises notLoaded" other_hosts_in_octave
+
+# The lab's library across an upgrade: put in place in one unpacked Octave
+# bundle by kivsetup ('library', FILE), with a home folder of its own for
+# the user's preferences; a second copy of the bundle unpacked elsewhere
+# gets it back from kivsetup, which says so.
+lab_library_upgrade() {
+  local home=$work/upgrade-home lab=$work/upgrade-rig/libKivControl.so second=$work/upgrade-second out
+  mkdir -p "$home" "$(dirname "$lab")"
+  gcc -Wall -Wextra -Werror -shared -fPIC -o "$lab" tests/kivcheck/kivcontrol_fixture.c || return 1
+  unpack "$work/download/$linux_octave.tar.gz" "$second"
+  (cd "$octave_dir" && HOME=$home octave-cli --no-gui --norc --no-history --quiet \
+     --eval "kivsetup ('library', '$lab')") || return 1
+  cmp -s "$lab" "$octave_dir/libKivControl.so" || { echo "the lab's library is not in place"; return 1; }
+  rm "$lab"
+  out=$(cd "$second/$linux_octave" && HOME=$home octave-cli --no-gui --norc --no-history --quiet --eval "kivsetup") || return 1
+  echo "$out"
+  grep -qF "is back in place of the simulated board: $second/$linux_octave/libKivControl.so." <<<"$out" \
+    || { echo "kivsetup in the new bundle did not put the lab's library back"; return 1; }
+  grep -qxF "The MEX files will use the lab's library at $second/$linux_octave/libKivControl.so." <<<"$out" \
+    || { echo "kivsetup does not name the lab's library"; return 1; }
+  # Back to the simulator in the first bundle, from its copy in sim/.
+  (cd "$octave_dir" && HOME=$home octave-cli --no-gui --norc --no-history --quiet \
+     --eval "kivsetup ('library', 'simulated')") || return 1
+  cmp -s "$octave_dir/libKivControl.so" "$octave_dir/sim/libKivControl.so" || { echo "the simulator is not back"; return 1; }
+}
+check "$linux_octave: the lab's library put in place, remembered, and back in a new bundle" lab_library_upgrade
+
 # The Octave package: pkg install into a temporary prefix, load, ver, pkg
 # test; then, in another fresh octave-cli, uninstall: the prefix's folders
 # are left empty and no list names the package.
@@ -257,12 +324,21 @@ octave_package() {
     printf ('ver: %s %s\n', v.Name, v.Version);
     assert (strncmp (which ('kivinit'), '$prefix/arch/', numel ('$prefix/arch/')), which ('kivinit'));
     assert (isfile (fullfile (fileparts (which ('kivsetup')), 'README.md')), 'the package installs no README.md');
+    % news shows the package's NEWS, whose first entry is this release.
+    text = evalc ('news kivcontrol');
+    first = regexp (text, '## \[[^]]*\][^\n]*', 'match', 'once');
+    assert (first, '## [$version] - $KIV_RELEASE_DATE');
     out = evalc ('pkg test kivcontrol');
     printf ('%s', out);
     passed = str2double (regexp (out, 'PASS\s+(\d+)', 'tokens', 'once'));
     failed = str2double (regexp (out, 'FAIL\s+(\d+)', 'tokens', 'once'));
     assert (passed > 0 && failed == 0, 'pkg test: %d passed, %d failed', passed, failed);
   ") || return 1
+  # pkg test leaves only the log that Octave's test runner writes into the
+  # current folder, fntests.log, which its summary points to.
+  local left_here
+  left_here=$(cd "$session" && ls -A | grep -vxF -e "kivcontrol-$version.tar.gz" -e fntests.log || true)
+  [ -z "$left_here" ] || { echo "pkg test left behind in the current folder: $left_here"; return 1; }
   (cd "$session" && octave-cli --no-gui --norc --no-history --quiet --eval "
     $setup
     pkg uninstall -local kivcontrol

@@ -31,7 +31,7 @@ progress "memcheck: still running" valgrind --tool=memcheck --leak-check=full --
   --track-origins=yes --keep-debuginfo=yes --num-callers=40 --fullpath-after= \
   --suppressions=tests/valgrind/octave.supp --log-file="$log" \
   octave-cli --no-gui --norc --no-history --quiet --eval \
-  "addpath('$root/build/octave'); addpath('$root/build/octave-probe'); addpath('$root/tests/octave');
+  "addpath('$root/build/octave'); addpath('$root/build/octave/examples', '-end'); addpath('$root/build/octave-probe'); addpath('$root/tests/octave');
    s = 0; for t = {$tests}, s = max (s, kiv_run_tests (t{1})); end; exit (s)"
 suite=$?
 set -e

@@ -1,3 +1,4 @@
+function varargout = kivgetlevel(varargin)
 %KIVGETLEVEL Read the level column, two rows fewer than the channels.
 %
 %   levels = kivgetlevel
@@ -29,3 +30,5 @@
 %     kivgettrace; levels = kivgetlevel;
 %
 %   See also kivgettrace, kivinit, kivsetnoise.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivgettrace(varargin)
 %KIVGETTRACE Read one block of raw samples.
 %
 %   trace = kivgettrace
@@ -29,3 +30,5 @@
 %     trace = kivgettrace; plot(trace(:, 1:2));
 %
 %   See also kivgetlevel, kivinit, kivsetnoise, kivgetposition.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = QMStat(varargin)
 %QMSTAT Read the run status.
 %
 %   status = QMStat
@@ -35,3 +36,5 @@
 %     kivrun(120); status = QMStat; window = QMStat(0);
 %
 %   See also kivrun, kivreset, kivsetwindow.
+kiv_not_loaded(mfilename);
+end

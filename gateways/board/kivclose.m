@@ -1,3 +1,4 @@
+function varargout = kivclose(varargin)
 %KIVCLOSE Close the acquisition board.
 %
 %   result = kivclose
@@ -21,3 +22,5 @@
 %     result = kivclose;
 %
 %   See also kivinit.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivinit(varargin)
 %KIVINIT Open the acquisition board.
 %
 %   kivinit(board, channels)
@@ -34,3 +35,5 @@
 %     kivinit(0, 8);   % board 0, 8 channels
 %
 %   See also kivclose, kivgettrace, kivreset, QMStat.
+kiv_not_loaded(mfilename);
+end

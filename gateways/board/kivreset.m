@@ -1,3 +1,4 @@
+function varargout = kivreset(varargin)
 %KIVRESET Pass one value to the control library's Reset_Status.
 %
 %   kivreset(value)
@@ -31,3 +32,5 @@
 %     kivreset(0);
 %
 %   See also kivrun, QMStat, kivsetwindow.
+kiv_not_loaded(mfilename);
+end

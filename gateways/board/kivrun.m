@@ -1,3 +1,4 @@
+function varargout = kivrun(varargin)
 %KIVRUN Run the control library's check with one value.
 %
 %   kivrun(t)
@@ -34,3 +35,5 @@
 %     kivrun(120); inwindow = QMStat(0);
 %
 %   See also QMStat, kivreset, kivsetwindow, kivusemouse.
+kiv_not_loaded(mfilename);
+end

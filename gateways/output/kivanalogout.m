@@ -1,3 +1,4 @@
+function varargout = kivanalogout(varargin)
 %KIVANALOGOUT Set the analog output.
 %
 %   result = kivanalogout(value)
@@ -32,3 +33,5 @@
 %     result = kivanalogout(2.5);   % 2.5 V
 %
 %   See also kivword, kivbit.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivbit(varargin)
 %KIVBIT Set one digital output bit.
 %
 %   result = kivbit(bit, value)
@@ -34,3 +35,5 @@
 %     result = kivbit(0, 1);   % line 0 high
 %
 %   See also kivword, kivpulse.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivpulse(varargin)
 %KIVPULSE Send a pulse on a digital output line.
 %
 %   kivpulse(line, width)
@@ -34,3 +35,5 @@
 %     kivpulse(1, 10);   % 10 ms on line 1 (simulated board)
 %
 %   See also kivbit, kivword.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivword(varargin)
 %KIVWORD Set the digital output word.
 %
 %   result = kivword(word)
@@ -30,3 +31,5 @@
 %     result = kivword(5);   % lines 0 and 2 high, the others low
 %
 %   See also kivbit, kivpulse, kivanalogout.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivgetcursorpos(varargin)
 %KIVGETCURSORPOS Read the cursor position.
 %
 %   position = kivgetcursorpos
@@ -21,3 +22,5 @@
 %     c = kivgetcursorpos;
 %
 %   See also kivgetposition, kivusemouse.
+kiv_not_loaded(mfilename);
+end

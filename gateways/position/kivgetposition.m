@@ -1,3 +1,4 @@
+function varargout = kivgetposition(varargin)
 %KIVGETPOSITION Read the eye position, or the cursor in mouse mode.
 %
 %   position = kivgetposition
@@ -22,3 +23,5 @@
 %     p = kivgetposition; fprintf('x %.2f  y %.2f\n', p);
 %
 %   See also kivgetcursorpos, kivusemouse, kivoffset, kivzero, kivrun.
+kiv_not_loaded(mfilename);
+end

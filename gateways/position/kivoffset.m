@@ -1,3 +1,4 @@
+function varargout = kivoffset(varargin)
 %KIVOFFSET Pass a shift to the control library's ShiftOffset; return its record.
 %
 %   record = kivoffset(dx, dy)
@@ -32,3 +33,5 @@
 %     record = kivoffset(0.25, -0.25);
 %
 %   See also kivzero, kivgetposition.
+kiv_not_loaded(mfilename);
+end

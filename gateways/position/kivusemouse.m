@@ -1,3 +1,4 @@
+function varargout = kivusemouse(varargin)
 %KIVUSEMOUSE Pass a mode to the control library's Use_Mouse; return its pair.
 %
 %   result = kivusemouse(mode)
@@ -34,3 +35,5 @@
 %     kivusemouse(0);   % eye, not mouse
 %
 %   See also kivgetposition, kivgetcursorpos, kivrun.
+kiv_not_loaded(mfilename);
+end

@@ -1,3 +1,4 @@
+function varargout = kivzero(varargin)
 %KIVZERO Call the control library's SetZero; return its record.
 %
 %   record = kivzero
@@ -20,3 +21,5 @@
 %     record = kivzero;   % record(3:4) is the eye, now (0, 0)
 %
 %   See also kivoffset, kivgetposition.
+kiv_not_loaded(mfilename);
+end

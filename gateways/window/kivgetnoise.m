@@ -1,3 +1,4 @@
+function varargout = kivgetnoise(varargin)
 %KIVGETNOISE Read the noise setting.
 %
 %   pair = kivgetnoise
@@ -20,3 +21,5 @@
 %     pair = kivgetnoise;   % pair(1) is the switch on the simulated board
 %
 %   See also kivsetnoise.
+kiv_not_loaded(mfilename);
+end

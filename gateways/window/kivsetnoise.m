@@ -1,3 +1,4 @@
+function varargout = kivsetnoise(varargin)
 %KIVSETNOISE Pass a switch, zero or not, to the control library's set_Noise.
 %
 %   kivsetnoise(on)
@@ -29,3 +30,5 @@
 %     kivsetnoise(1);
 %
 %   See also kivgetnoise, kivgettrace, kivgetlevel.
+kiv_not_loaded(mfilename);
+end

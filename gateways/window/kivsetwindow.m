@@ -1,3 +1,4 @@
+function varargout = kivsetwindow(varargin)
 %KIVSETWINDOW Hand a set of windows to the control library.
 %
 %   kivsetwindow(Numwindows, winmatrix, shape, scalex, scaley)
@@ -48,3 +49,5 @@
 %     kivsetwindow(2, [0 0 2 2 1; 8 0 2 2 2]', 0, 1, 1);
 %
 %   See also kivrun, QMStat, kivreset.
+kiv_not_loaded(mfilename);
+end

@@ -1,5 +1,5 @@
-% help for the nineteen functions: the comment-only <name>.m beside each
-% MEX file gives the help, the MEX file still runs, and what the help says
+% help for the nineteen functions: the <name>.m beside each MEX file gives
+% the help, the MEX file still runs, and what the help says
 % about messages matches what the MEX raises.
 1;
 
@@ -28,11 +28,14 @@
 %!   assert (exist (help_file, "file") == 2, [help_file ": missing"]);
 %!   source = fileread (help_file);
 %!   lines = strsplit (regexprep (source, '\n$', ""), "\n");
-%!   assert (all (strncmp (lines, "%", 1)), [help_file ": a line that is not a comment"]);
+%!   % The function line, the help, and a body that says the MEX file did not load.
+%!   assert (lines{1}, sprintf ("function varargout = %s(varargin)", name));
+%!   assert (all (strncmp (lines(2:end - 2), "%", 1)), [help_file ": a line that is not a comment"]);
+%!   assert (lines(end - 1:end), {"kiv_not_loaded(mfilename);", "end"});
 %!   assert (all (double (source) < 128), [help_file ": not plain ASCII"]);
 %!   h1 = help_h1 (name);
 %!   assert (regexp (h1, ['^' upper(name) ' [A-Z][^.]*\.$'], "once") == 1, h1);
-%!   assert (h1, lines{1}(2:end));
+%!   assert (h1, lines{2}(2:end));
 %!   printed = evalc (["help " name]);
 %!   assert (! isempty (strfind (printed, h1)), [name ": help does not print its first line"]);
 %! end
@@ -107,6 +110,9 @@
 %! folder = fileparts (which ("kivinit"));
 %! assert (fileparts (which ("Contents")), folder);
 %! assert (fileparts (which ("kivcheck")), folder);
+%! for example = {"demo_trial", "fixation_trial", "test_demo_trial", "replay_session"}
+%!   assert (fileparts (which (example{1})), fullfile (folder, "examples"));
+%! end
 %! text = get_help_text ("Contents");
 %! assert (regexp (text, '^ KivControl MEX gateways\n Version \S', "once") == 1);
 %! listed = regexp (text, '\n +(\w+) +- ', "tokens");

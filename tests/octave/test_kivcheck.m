@@ -30,6 +30,7 @@
 %!function assert_report_shape (r)
 %!  % Whatever the input, a report of the documented fields and kinds.
 %!  assert (islogical (r.ok) && isscalar (r.ok));
+%!  assert (islogical (r.simulated) && isscalar (r.simulated));
 %!  assert (ischar (r.library) && ischar (r.machine) && ischar (r.format));
 %!  for field = {"missing", "wrongkind", "problems", "notes", "searched"}
 %!    list = r.(field{1});
@@ -64,19 +65,32 @@
 %!   assert (r.ok, strjoin (r.problems, " | "));
 %!   assert (all ([r.gateways.loads]));
 %!   r = kiv_check_folder (matlab_dir);
-%!   assert (r.problems, {other_host(matlab_dir, "kivcontrol-1.0.0")});
+%!   assert (r.problems, {other_host(matlab_dir, kiv_release_of (matlab_dir))});
 %!   assert (! any ([r.gateways.loads]));
 %!   old_path = path ();
 %!   addpath (matlab_dir);
 %!   printed = strsplit (strtrim (evalc ("kivcheck")), "\n");
 %!   path (old_path);
 %!   assert (printed(end - 1:end), {"  Loading     0 of 19 MEX files", r.problems{1}});
-%!   % So Octave does: it runs kivinit.m, the help file, as a script.
-%!   assert (strfind (kiv_error (@() kiv_call_in (matlab_dir, "kivinit", 1)).message, "invalid call to script"));
+%!   % So Octave does: it runs kivinit.m, the help file, which says so.
+%!   assert (kiv_error (@() kiv_call_in (matlab_dir, "kivinit", 1)).identifier, "kiv:kivinit:notLoaded");
 %!   % Printed, it ends with its verdict; with an output it prints nothing.
 %!   addpath (octave_dir);
 %!   printed = strtrim (evalc ("kivcheck"));
-%!   assert (regexp (printed, '\nAll 19 MEX files here will load\.$', "once") > 0, printed);
+%!   % The simulated board is named as such, with what a rig needs instead.
+%!   assert (strsplit (printed, "\n"){end}, ["All 19 MEX files here will load, against the simulated board shipped " ...
+%!            "with the toolbox, not a lab's KivControl: for a rig, put the lab's library in place with " ...
+%!            "kivsetup('library', FILE)."]);
+%!   assert (! isempty (strfind (printed, "the simulated board shipped with the toolbox (it exports KivSim_*)")), printed);
+%!   assert (kivcheck ().simulated);
+%!   % So is a copy of it given as a candidate, as a lab might take it for its own.
+%!   copy = [tempname() ".so"];
+%!   copyfile (fullfile (octave_dir, "libKivControl.so"), copy);
+%!   candidate = strsplit (strtrim (evalc ("kivcheck (copy)")), "\n"){end};
+%!   report = kivcheck (copy);
+%!   delete (copy);
+%!   assert (candidate, strsplit (printed, "\n"){end});
+%!   assert (report.simulated);
 %!   assert (! isempty (strfind (printed, fullfile (octave_dir, "libKivControl.so"))));
 %!   assert (evalc ("report = kivcheck ();"), "");
 %! unwind_protect_cleanup
@@ -103,6 +117,7 @@
 %!   [status, text] = system (sprintf ("x86_64-w64-mingw32-gcc -shared -s -o '%s/kivinit.mexw64' '%s' '%s'", folder, source, dll));
 %!   assert (status == 0, text);
 %!   copyfile (fullfile (octave_dir, "kivinit.m"), folder);
+%!   copyfile (fullfile (octave_dir, "private"), fullfile (folder, "private"));
 %!   verdict = ["The MEX files in " folder " are .mexw64 files, for 64-bit MATLAB on Windows: Octave does not load them, " ...
 %!              "so none of them will run here; use the Octave bundle (kivcontrol-<version>-linux-x86_64-octave.tar.gz) or the Octave package."];
 %!   % Columns: the fixture's flags, the problems after the verdict.
@@ -127,7 +142,7 @@
 %!       assert (any (strcmp (lines, "  Loading     1 of 1 MEX files, in 64-bit MATLAB on Windows")), printed);
 %!     end
 %!   end
-%!   assert (strfind (kiv_error (@() kiv_call_in (folder, "kivinit", 1)).message, "invalid call to script"));
+%!   assert (kiv_error (@() kiv_call_in (folder, "kivinit", 1)).identifier, "kiv:kivinit:notLoaded");
 %! unwind_protect_cleanup
 %!   drop_scratch (scratch);
 %! end_unwind_protect
@@ -299,6 +314,7 @@
 %!       assert (r.ok, strjoin (r.problems, " | "));
 %!       assert (isempty (r.missing));
 %!       assert (printed{end}, "All 19 MEX files here will load.");
+%!       assert (! r.simulated);
 %!       % The loader agrees: the library loads and serves every gateway.
 %!       [predicted, loaded] = kiv_loader_verdicts (folder, octave_dir, "");
 %!       assert ({predicted, loaded}, {true(1, 19), true(1, 19)});
@@ -652,7 +668,16 @@
 %!   r = kivcheck (fullfile (octave_dir, "libKivControl.so"));
 %!   assert (r.ok && r.standalone);
 %!   printed = strsplit (strtrim (evalc ("kivcheck (fullfile (octave_dir, 'libKivControl.so'))")), "\n");
-%!   assert (printed{end}, "libKivControl.so exports all eighteen operations and three variables as it must.");
+%!   assert (printed{end}, ["libKivControl.so exports all eighteen operations and three variables as it must; " ...
+%!                          "it is the simulated board shipped with the toolbox, not a lab's KivControl: for a rig, " ...
+%!                          "check the lab's own library and put it in place with kivsetup('library', FILE)."]);
+%!   assert (r.simulated);
+%!   % A real-looking KivControl is no simulator.
+%!   kiv_fixture_library ("gcc", library);
+%!   r = kivcheck (library);
+%!   assert ({r.ok, r.simulated}, {true, false});
+%!   assert (strsplit (strtrim (evalc ("kivcheck (library)")), "\n"){end}, ...
+%!           "lib.so exports all eighteen operations and three variables as it must.");
 %!   dll = fullfile (scratch, "KivControl.dll");
 %!   kiv_fixture_library ("x86_64-w64-mingw32-gcc", dll, "-DOMIT_get_Level");
 %!   r = kivcheck (dll);

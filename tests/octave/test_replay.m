@@ -386,8 +386,8 @@
 %!          "  400  Check(10) -> 1  [1.162 us]  | Status [1 -0 NaN 4.9406564584124654e-324 1e+308 0.30000000000000004 -Inf]";
 %!          "  500  get_Eye(area) -> 0  [0.5 us]  = [-0 NaN]"};
 %! whole = kiv_write_log ("replay-whole.log", lines, "");
-%! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " zeros(1, 4096)]);
-%! killed = kiv_write_log ("replay-killed.log", lines, zeros (1, 4096));
+%! cut = kiv_write_log ("replay-cut.log", lines, ["  600  get_Eye(area) -> 0  [0.5 us]  = [3 " char(zeros(1, 4096))]);
+%! killed = kiv_write_log ("replay-killed.log", lines, char (zeros (1, 4096)));
 %! torn = kiv_write_log ("replay-torn.log", lines, "  600  get_Eye(area) -> 0  [0.5 us]  = [3 ");
 %! ids = {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"};
 %! said = {"the last 42 bytes of", "ends in 4096 zero bytes"};
@@ -395,11 +395,12 @@
 %! for k = 1:rows (cases)
 %!   file = cases(k, 1);
 %!   for w = 1:2
-%!     % each warning on its own, the other one off
+%!     % each warning on its own, the other one off; what it prints is
+%!     % captured, not shown
 %!     state = warning ("off", ids{3 - w});
 %!     lastwarn ("");
 %!     kivsim ("reset");
-%!     kivsim ("replay", file{1});
+%!     evalc ("kivsim ('replay', file{1})");
 %!     [text, id] = lastwarn ();
 %!     warning (state);
 %!     if cases{k, 2}(w)

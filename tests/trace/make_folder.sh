@@ -13,8 +13,11 @@ esac
 rm -rf "$out"
 mkdir -p "$out"
 find "$flavour" -maxdepth 1 -type f -exec cp -p {} "$out" \;
-# kivcheck's helpers, private to it, go along; the proxy's own folder does not.
+# The tools' helpers, private to them, the examples and the simulator's copy
+# go along; the proxy's own folder does not.
 [ ! -d "$flavour/private" ] || cp -pr "$flavour/private" "$out/private"
+[ ! -d "$flavour/examples" ] || cp -pr "$flavour/examples" "$out/examples"
+[ ! -d "$flavour/sim" ] || cp -pr "$flavour/sim" "$out/sim"
 if [ "$mode" = --no-real ]; then
   rm "$out/$library"
 else

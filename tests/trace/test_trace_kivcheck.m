@@ -12,6 +12,11 @@
 %! printed = evalc ("kivcheck");
 %! assert (! isempty (strfind (printed, "kivtrace")), printed);
 %! assert (! isempty (strfind (printed, "libKivControl-real.so")), printed);
+%! % What stands behind the proxy is the simulated board, and the verdict says so.
+%! assert (r.simulated, true);
+%! assert (strsplit (strtrim (printed), "\n"){end}, ["All 19 MEX files here will load, through the kivtrace proxy, " ...
+%!         "against the simulated board shipped with the toolbox, not a lab's KivControl: for a rig, put the lab's " ...
+%!         "library in place of libKivControl-real.so."]);
 
 %!test
 %! % The same folder without the real library: the proxy cannot load, and

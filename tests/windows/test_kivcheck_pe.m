@@ -36,7 +36,7 @@
 %! % loads in MATLAB on Windows, each importing from KivControl.dll
 %! % exactly its names; none runs here, so ok is false.
 %! r = kiv_check_folder (win_dir);
-%! verdict = other_system (win_dir, "kivcontrol-1.0.0");
+%! verdict = other_system (win_dir, kiv_release_of (win_dir));
 %! assert ({r.ok, r.problems}, {false, {verdict}});
 %! assert ({r.library, r.format, r.machine, r.where}, ...
 %!         {fullfile(win_dir, "KivControl.dll"), "PE", "x86-64", "beside the MEX files"});

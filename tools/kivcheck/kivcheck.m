@@ -37,6 +37,12 @@ function report = kivcheck(varargin)
 %   the library it forwards to is found and checked too, and a name counts
 %   as exported when the proxy has it or forwards it to a library that has.
 %
+%   The simulated board shipped with the toolbox (it exports KivSim_*
+%   functions as well as KivControl's names) is named as such, in front
+%   of the proxy or not: the verdict says that the MEX files will load
+%   against the simulator, not a lab's KivControl, and that for a rig
+%   kivsetup('library', FILE) puts the lab's library in place.
+%
 %   kivcheck only reads files: it never loads the library, whose code may
 %   drive hardware, nor the MEX files. It is plain MATLAB, so it runs where
 %   the MEX files will not load. A file that is empty, cut short, damaged
@@ -79,6 +85,8 @@ function report = kivcheck(varargin)
 %     where     where the loader finds the library ('beside the MEX
 %               files', 'on LD_LIBRARY_PATH', 'on PATH', ...), or ''
 %     proxy     true when the library is the kivtrace proxy
+%     simulated true when the library the MEX files reach (behind the
+%               proxy, when it is the proxy) is the simulated board
 %     real      the library the proxy forwards to, or ''
 %     standalone true when the library was checked on its own, with no
 %               MEX files of its format on the path
@@ -136,7 +144,8 @@ r = struct('ok', false, 'library', '', 'format', '', 'machine', 'unknown', ...
            'missing', {{}}, 'wrongkind', {{}}, 'problems', {{}}, 'notes', {{}}, ...
            'folder', '', 'mexext', mexext, 'ext', '', ...
            'gateways', struct('name', gateway_names, 'file', '', 'imports', {{}}, 'missing', {{}}, 'loads', false), ...
-           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false, 'passedover', '');
+           'searched', {{}}, 'where', '', 'proxy', false, 'real', '', 'standalone', false, 'passedover', '', ...
+           'simulated', false);
 inst = kivcheck_installation();
 r.folder = inst.folder;
 r.ext = inst.ext;
@@ -166,7 +175,8 @@ end
 package = package_folder(inst.folder);
 if ~isempty(package) && ~isempty(inst.library)
   r.notes{end + 1} = sprintf(['This is the Octave package %s: a lab''s own %s goes into %s, the package''s architecture ' ...
-                              'folder, in place of the simulated board; pkg uninstall %s deletes it with the package.'], ...
+                              'folder, in place of the simulated board; pkg uninstall %s deletes it with the package. ' ...
+                              'kivsetup(''library'', FILE) puts it there, and kivsetup puts it back after a new install.'], ...
                              package, inst.library, inst.folder, package);
 end
 
@@ -248,6 +258,7 @@ else
   direct = ~strcmp(name_kinds, 'forward');
   names = names(direct);
   name_kinds = name_kinds(direct);
+  r.simulated = is_simulated(names);
 end
 
 % The gateways: what each imports, and what of it the library lacks. With
@@ -401,6 +412,7 @@ end
 real_direct = ~strcmp(real.exports.kinds, 'forward');
 real_names = real.exports.names(real_direct);
 real_kinds = real.exports.kinds(real_direct);
+r.simulated = is_simulated(real_names);
 if strcmp(lib.format, 'ELF')
   own = lib.undefined.names(ismember(lib.undefined.names, interface) | strcmp(lib.undefined.from, real_name));
   extra = ~ismember(real_names, names);
@@ -533,21 +545,9 @@ else
     bundle = 'the MATLAB bundle (%s-linux-x86_64-matlab.tar.gz)';
   end
 end
-bundle = sprintf(bundle, release_name(inst.folder));
+bundle = sprintf(bundle, kivcheck_release(inst.folder));
 text = sprintf('The MEX files in %s are .%s files, for %s: %s does not load them, so none of them will run here; use %s.', ...
                inst.folder, inst.ext, kivcheck_system(inst.ext), here, bundle);
-end
-
-function name = release_name(folder)
-% kivcontrol-<version>, the version from Contents.m beside the MEX files.
-name = 'kivcontrol-<version>';
-contents = fullfile(folder, 'Contents.m');
-if kivcheck_isfile(contents)
-  version = regexp(fileread(contents), '% Version (\S+)', 'tokens', 'once');
-  if ~isempty(version)
-    name = ['kivcontrol-' version{1}];
-  end
-end
 end
 
 function name = package_folder(folder)
@@ -580,6 +580,12 @@ else
 end
 text = sprintf('%s was not found, so none of the MEX files will load: put it beside them in %s, or in a folder on %s.', ...
                inst.library, inst.folder, variable);
+end
+
+function yes = is_simulated(names)
+% The simulated board exports its own KivSim_* functions, which kivsim
+% calls; no lab's KivControl does.
+yes = any(strncmp(names, 'KivSim_', 7));
 end
 
 function names = order_names(names, interface)

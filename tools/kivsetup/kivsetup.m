@@ -1,33 +1,69 @@
 function kivsetup(varargin)
-%KIVSETUP Put this folder on the path, or take it off, and check the MEX files.
+%KIVSETUP Set up this folder: the path, the lab's library, and a check of both.
 %   kivsetup
 %   kivsetup('save')
 %   kivsetup('remove')
 %   kivsetup('remove', 'save')
+%   kivsetup('library', FILE)
+%   kivsetup('library', 'simulated')
 %   kivsetup('trace', 'on')
 %   kivsetup('trace', 'off')
 %
-%   kivsetup puts the folder that holds it, and with it the MEX files, on
-%   the MATLAB or Octave path for this session, ahead of the folders that
-%   are on it, then runs kivcheck and prints its report, whose last line is
-%   the verdict: that every MEX file will load, or what stops them. It
-%   also names any other folder on the path that holds a kivinit, such as
-%   an older release's.
+%   kivsetup checks, then sets up. It runs kivcheck's checks on the
+%   library that the MEX files beside it would load, printing nothing of
+%   them; a library that would not load or would crash MATLAB or Octave
+%   (cut short, damaged, of another machine such as a 32-bit build,
+%   lacking names) is refused with an error below that names the file and
+%   says what to do, and the path is left as it was. Otherwise it puts the
+%   folder that holds it, and with it the MEX files, on the path for this
+%   session, ahead of the folders that are on it, and its examples folder
+%   (demo_trial, fixation_trial, test_demo_trial, replay_session) at the
+%   end, after every other folder, so that a lab's own fixation_trial.m
+%   wins over the example. It then prints one line saying which library
+%   the MEX files will use: the simulated board shipped with the toolbox,
+%   the lab's library at its path, or the kivtrace proxy in front of
+%   either. It also names any other folder on the path that holds a
+%   kivinit, such as an older release's.
 %
 %   kivsetup('save') also saves the path with savepath, so that the folder
 %   is on it in every new session (MATLAB writes pathdef.m; Octave writes
 %   .octaverc in the current folder when there is one, else ~/.octaverc).
 %
-%   kivsetup('remove') takes the folder off the path again, and
-%   kivsetup('remove', 'save') saves the path without it. MEX files that
-%   were called in this session stay loaded, with KivControl, until MATLAB
-%   or Octave quits: quit before deleting or replacing the folder's files.
+%   kivsetup('remove') takes the folder and its examples off the path
+%   again, and kivsetup('remove', 'save') saves the path without them.
+%   MEX files that were called in this session stay loaded, with
+%   KivControl, until MATLAB or Octave quits: quit before deleting or
+%   replacing the folder's files.
+%
+%   kivsetup('library', FILE) puts the lab's KivControl in place. FILE is
+%   checked first as kivcheck(FILE) checks it, against the MEX files here;
+%   it must be a lab's library, not the simulated board nor the kivtrace
+%   proxy. It is copied beside the MEX files under the name they bind
+%   (libKivControl.so, or KivControl.dll on Windows), in place of the
+%   simulated board, and remembered for this user: a copy goes into the
+%   user's preferences folder (kivcontrol in prefdir in MATLAB,
+%   .kivcontrol in the home folder in Octave). kivsetup in a new release's
+%   folder, or after a new pkg install, puts the remembered library back
+%   in place of the simulated board and says so. A library there that is
+%   neither the simulated board nor the remembered one is left in place,
+%   with a note.
+%
+%   kivsetup('library', 'simulated') puts the simulated board back (the
+%   release keeps a copy of it in sim/) and forgets the lab's library.
+%
+%   Upgrading keeps the lab's library this way: kivsetup('remove', 'save')
+%   takes the old release off the path; unpack the new one, and
+%   kivsetup('save') in its folder puts the lab's library back, saying so,
+%   and the folder on the path. Delete the old folder once MATLAB or
+%   Octave has quit.
 %
 %   Run it from the folder the release unpacked into, for example on Windows
-%     cd C:\toolboxes\kivcontrol-1.0.0-win64
+%     cd C:\toolboxes\kivcontrol-1.1.0-win64
+%     kivsetup('library', 'C:\lab\KivControl.dll')
 %     kivsetup('save')
 %   or on Linux
-%     cd ~/toolboxes/kivcontrol-1.0.0-linux-x86_64-matlab
+%     cd ~/toolboxes/kivcontrol-1.1.0-linux-x86_64-matlab
+%     kivsetup('library', '/path/to/libKivControl.so')
 %     kivsetup('save')
 %
 %   kivsetup('trace', 'on') puts the kivtrace proxy (trace/ in this folder)
@@ -43,15 +79,31 @@ function kivsetup(varargin)
 %   release into a folder of your own.
 %
 %   In the Octave package, whose folders pkg load puts on the path, it
-%   leaves the path alone, says so, and runs kivcheck.
+%   leaves their place on the path to pkg, checks the library in the
+%   package's architecture folder, puts the examples at the end of the
+%   path, and kivsetup('library', ...) works on that folder.
 %
 %   Errors:
 %     kiv:kivsetup:notWord      an input is not a word (text).
-%     kiv:kivsetup:unknownWord  a word other than save, remove and trace, or
-%                               after trace one other than on and off.
+%     kiv:kivsetup:unknownWord  a word other than the ones above.
 %     kiv:kivsetup:notSaved     savepath could not save the path; the
 %                               folder is on it, or off it, for this
 %                               session only.
+%   A library that kivcheck finds unfit, in place or given as FILE; the
+%   message is kivcheck's first problem and what to do:
+%     kiv:kivsetup:otherHost    the MEX files are those of another host's
+%                               bundle (MATLAB's in Octave, say).
+%     kiv:kivsetup:notFound     no KivControl where the loader looks.
+%     kiv:kivsetup:notLibrary   not a library of the MEX files' format.
+%     kiv:kivsetup:wrongMachine a library of another class or machine
+%                               (a 32-bit build, say).
+%     kiv:kivsetup:damaged      cut short or damaged (a half-copied file).
+%     kiv:kivsetup:missingNames it lacks names that MEX files import.
+%     kiv:kivsetup:wrongKind    a name exported as data where a function
+%                               is needed, or the other way round.
+%     kiv:kivsetup:proxyBroken  the kivtrace proxy without a sound library
+%                               behind it.
+%   kivsetup('trace', ...) alone:
 %     kiv:kivsetup:loaded       'trace': the library is loaded in this
 %                               session; run clear all, or, where kivsim
 %                               was called, restart MATLAB or
@@ -68,119 +120,39 @@ function kivsetup(varargin)
 %     kiv:kivsetup:noProxy      'trace': the folder holds no trace/ proxy.
 %     kiv:kivsetup:noLibrary    'trace', 'on': the folder holds no
 %                               KivControl to put the proxy in front of.
+%   kivsetup('library', ...) alone:
+%     kiv:kivsetup:noFile       no FILE.
+%     kiv:kivsetup:tooManyInputs more than one FILE.
+%     kiv:kivsetup:notFileName  FILE is not text.
+%     kiv:kivsetup:noSuchFile   there is no file FILE.
+%     kiv:kivsetup:isFolder     FILE is a folder.
+%     kiv:kivsetup:simulated    FILE is the simulated board; 'simulated'
+%                               is the word for it.
+%     kiv:kivsetup:proxy        FILE is the kivtrace proxy.
+%     kiv:kivsetup:noSimulator  the release's copy of the simulated board
+%                               (sim/) is gone.
+%     kiv:kivsetup:notPlaced    the file could not be copied into place
+%                               (on Windows: a MEX file holds the DLL open
+%                               until MATLAB quits).
+%     kiv:kivsetup:notRemembered the preferences folder could not be made.
+%     kiv:kivsetup:notLoaded    (Octave package) pkg load kivcontrol first.
 %
-%   See also kivcheck, kivtrace, addpath, rmpath, savepath.
-if nargin > 0 && isequal(varargin{1}, 'trace')
-  kivsetup_trace(fileparts(mfilename('fullpath')), varargin{2:end});
+%   See also kivcheck, kivsim, kivtrace, addpath, rmpath, savepath, prefdir.
+
+% Each action is a function of its own in private/, given this folder and
+% every input, its own word first; kivsetup alone puts the folder on the path.
+actions = {
+  'save',    @kivsetup_path
+  'remove',  @kivsetup_path
+  'library', @kivsetup_library
+  'trace',   @kivsetup_trace
+};
+folder = fileparts(mfilename('fullpath'));
+if nargin == 0
+  kivsetup_path(folder);
   return;
 end
-words = {'save', 'remove'};
-asked = false(size(words));
-for k = 1:nargin
-  asked = asked | strcmp(words, word(varargin{k}, words));
-end
-saving = asked(1);
-removing = asked(2);
-
-folder = fileparts(mfilename('fullpath'));
-if exist(fullfile(folder, 'packinfo'), 'dir') == 7
-  fprintf('%s belongs to the Octave package kivcontrol, so the path is left as it is:\n', folder);
-  fprintf('pkg load kivcontrol puts it on the path, pkg unload kivcontrol takes it off,\n');
-  fprintf('pkg uninstall kivcontrol removes the package.\n');
-elseif removing
-  remove_folder(folder, saving);
-else
-  add_folder(folder, saving);
-end
-if ~removing
-  kivcheck();
-end
-end
-
-function value = word(value, words)
-% VALUE as a word of WORDS; anything else is an error that lists them.
-if isa(value, 'string') && numel(value) == 1
-  value = char(value);
-end
-if ~ischar(value) || size(value, 1) ~= 1
-  error('kiv:kivsetup:notWord', 'Expected the words %s, as text.', strjoin(words, ' and '));
-end
-if ~any(strcmp(words, value))
-  error('kiv:kivsetup:unknownWord', 'Unknown word ''%s''; the words are %s.', value, strjoin(words, ' and '));
-end
-end
-
-function add_folder(folder, saving)
-addpath(folder);
-fprintf('%s is on the path, ahead of the folders that were on it.\n', folder);
-if saving
-  save_path(folder, 'on');
-  fprintf('The path is saved: the folder is on it in every new session.\n');
-end
-others = kivinit_folders();
-others = others(~same_folder(others, folder));
-for k = 1:numel(others)
-  fprintf('Note: %s also holds a kivinit, after this folder on the path; rmpath(''%s'') takes it off.\n', ...
-          others{k}, strrep(others{k}, '''', ''''''));
-end
-end
-
-function remove_folder(folder, saving)
-folders = path_folders();
-on_path = same_folder(folders, folder);
-if any(on_path)
-  % path() instead of rmpath: Octave's rmpath of the current folder
-  % removes '.' instead.
-  path(strjoin(folders(~on_path), pathsep));
-  fprintf('%s is off the path.\n', folder);
-else
-  fprintf('%s was not on the path.\n', folder);
-end
-if saving
-  save_path(folder, 'off');
-  fprintf('The path is saved without the folder.\n');
-end
-end
-
-function save_path(folder, on_or_off)
-% savepath fails by returning 1 in MATLAB and by an error in Octave, which
-% also warns where it saved.
-previous = warning('off', 'Octave:savepath-local');
-try
-  failed = savepath() ~= 0;
-  detail = '';
-catch err
-  failed = true;
-  detail = [' (' err.message ')'];
-end
-warning(previous);
-if failed
-  error('kiv:kivsetup:notSaved', ['The path could not be saved%s: %s is %s the path for this session only. ' ...
-        'Save the path to a file you can write (in MATLAB savepath(fullfile(userpath, ''pathdef.m''))), ' ...
-        'or run kivsetup at the start of each session.'], detail, folder, on_or_off);
-end
-end
-
-function folders = path_folders()
-folders = regexp(path, pathsep, 'split');
-end
-
-function same = same_folder(folders, folder)
-if ispc
-  same = strcmpi(folders, folder);
-else
-  same = strcmp(folders, folder);
-end
-end
-
-function found = kivinit_folders()
-% The folders on the path that hold a kivinit MEX file or help file
-% (Octave's '.', the current folder, is none of them).
-found = {};
-folders = path_folders();
-for k = 1:numel(folders)
-  if ~any(strcmp(folders{k}, {'', '.'})) && ~isempty(dir(fullfile(folders{k}, 'kivinit.*')))
-    found{end + 1} = folders{k}; %#ok<AGROW>
-  end
-end
+action = kivsetup_word(varargin{1}, actions(:, 1)');
+handler = actions{strcmp(actions(:, 1), action), 2};
+handler(folder, varargin{:});
 end

@@ -31,6 +31,9 @@ if ~isempty(r.library)
       fprintf('              the kivtrace proxy, in front of %s\n', r.real);
     end
   end
+  if r.simulated
+    fprintf('              the simulated board shipped with the toolbox (it exports KivSim_*)\n');
+  end
 elseif ~isempty(r.passedover)
   % It is there, but the loader cannot use it.
   fprintf('  KivControl  %s, passed over by the loader\n', r.passedover);
@@ -60,12 +63,30 @@ for k = 2:numel(r.problems)
 end
 if r.ok
   if any(present)
-    fprintf('All %d MEX files here will load.\n', sum(present));
+    fprintf('All %d MEX files here will load%s\n', sum(present), simulated_part(r));
   else
-    fprintf('%s exports all eighteen operations and three variables as it must.\n', file_part(r.library));
+    fprintf('%s exports all eighteen operations and three variables as it must%s\n', file_part(r.library), ...
+            simulated_part(r));
   end
 else
   fprintf('%s\n', r.problems{1});
+end
+end
+
+function text = simulated_part(r)
+% The end of the verdict: '.', or that the library is the simulator and
+% what a rig needs instead.
+if ~r.simulated
+  text = '.';
+elseif r.standalone || ~any(~cellfun('isempty', {r.gateways.file}))
+  text = ['; it is the simulated board shipped with the toolbox, not a lab''s KivControl: ' ...
+          'for a rig, check the lab''s own library and put it in place with kivsetup(''library'', FILE).'];
+elseif r.proxy
+  text = sprintf([', through the kivtrace proxy, against the simulated board shipped with the toolbox, ' ...
+                  'not a lab''s KivControl: for a rig, put the lab''s library in place of %s.'], file_part(r.real));
+else
+  text = [', against the simulated board shipped with the toolbox, not a lab''s KivControl: ' ...
+          'for a rig, put the lab''s library in place with kivsetup(''library'', FILE).'];
 end
 end
 

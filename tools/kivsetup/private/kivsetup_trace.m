@@ -1,4 +1,4 @@
-function kivsetup_trace(folder, varargin)
+function kivsetup_trace(folder, ~, varargin)
 % kivsetup('trace', 'on') and kivsetup('trace', 'off') for FOLDER, the
 % folder of kivsetup: puts kivtrace's proxy (FOLDER/trace) in front of the
 % folder's KivControl, or takes it away, by renaming and copying in place.

@@ -1,0 +1,100 @@
+function kivsetup_library(folder, ~, varargin)
+%KIVSETUP_LIBRARY kivsetup('library', FILE) and kivsetup('library', 'simulated').
+%   FILE, checked by kivcheck against the MEX files beside kivsetup,
+%   goes in place of the library there (behind the kivtrace proxy, when
+%   that is in place) and is remembered for this user
+%   (a copy in the preferences folder), so that kivsetup puts it back in
+%   a new bundle or after a new pkg install. It must be a lab's
+%   KivControl: not the simulated board, nor the kivtrace proxy.
+%   'simulated' puts the simulated board shipped in sim/ back and forgets
+%   the lab's library.
+if isempty(varargin)
+  error('kiv:kivsetup:noFile', ['kivsetup(''library'', FILE) puts the lab''s KivControl FILE in place; ' ...
+        'kivsetup(''library'', ''simulated'') the simulated board.']);
+end
+if numel(varargin) > 1
+  error('kiv:kivsetup:tooManyInputs', 'kivsetup(''library'', FILE) takes one file name.');
+end
+file = file_name(varargin{1});
+gateways = kivsetup_gateways(folder);
+target = kivsetup_target(gateways);
+if strcmp(file, 'simulated')
+  simulator = fullfile(gateways, 'sim', kivsetup_library_name());
+  if ~kivcheck_isfile(simulator)
+    error('kiv:kivsetup:noSimulator', 'The simulated board is not in %s: unpack the release again to have it back.', ...
+          fileparts(simulator));
+  end
+  kivsetup_place(simulator, target);
+  remembered = kivsetup_store();
+  if kivcheck_isfile(remembered)
+    delete(remembered);
+    fprintf('The lab''s library remembered in %s is forgotten.\n', remembered);
+  end
+  report = kivsetup_check(gateways);
+else
+  report = kivsetup_check(gateways, file);
+  left = sprintf('The library in %s is left as it was.', gateways);
+  if report.proxy
+    error('kiv:kivsetup:proxy', ['%s is the kivtrace proxy, not a lab''s KivControl. %s ' ...
+          'Put the lab''s own library in place, then the proxy in front of it as trace/README.txt says.'], file, left);
+  end
+  if ~report.ok
+    kivsetup_refuse(report, left);
+  end
+  if report.standalone
+    % kivcheck judged FILE on its own: it is of the other system's format.
+    error('kiv:kivsetup:notLibrary', ['%s: a %s library, not one of the system of the MEX files in %s (.%s files). ' ...
+          '%s Put the lab''s KivControl for this system in place.'], file, system_of(report.format), gateways, ...
+          report.ext, left);
+  end
+  if report.simulated
+    error('kiv:kivsetup:simulated', ['%s is the simulated board shipped with the toolbox, not a lab''s KivControl. ' ...
+          '%s kivsetup(''library'', ''simulated'') puts the simulated board in place.'], file, left);
+  end
+  remembered = kivsetup_store(true);
+  if ~strcmp(file, remembered)
+    kivsetup_place(file, remembered);
+  end
+  if ~strcmp(file, target)
+    kivsetup_place(file, target);
+  end
+  report = kivsetup_check(gateways);
+  fprintf('%s is in place as %s, and remembered in %s: kivsetup puts it back in a new release.\n', ...
+          file, target, remembered);
+end
+if ~report.ok
+  kivsetup_refuse(report, sprintf('%s is in place, but the MEX files will not use it as it stands.', target));
+end
+fprintf('%s\n', kivsetup_describe(report));
+end
+
+function name = system_of(format)
+if strcmp(format, 'PE')
+  name = 'Windows';
+else
+  name = 'Linux';
+end
+end
+
+function file = file_name(file)
+% FILE as an absolute file name, or the word 'simulated'.
+if isa(file, 'string') && numel(file) == 1
+  file = char(file);
+end
+if ~ischar(file) || isempty(file) || size(file, 1) ~= 1
+  error('kiv:kivsetup:notFileName', 'kivsetup(''library'', FILE): FILE must be the name of a library file, as text.');
+end
+if strcmp(file, 'simulated')
+  return;
+end
+if exist(file, 'dir') == 7
+  error('kiv:kivsetup:isFolder', 'kivsetup(''library'', FILE): %s is a folder; name the library file in it.', file);
+end
+absolute = file(1) == '/' || file(1) == '\' || (numel(file) > 1 && file(2) == ':');
+if ~absolute
+  file = fullfile(pwd, file);
+end
+if ~kivcheck_isfile(file)
+  error('kiv:kivsetup:noSuchFile', 'kivsetup(''library'', FILE): there is no file %s.', file);
+end
+end
