@@ -366,7 +366,7 @@ bool replay_file(Call &call, const mxArray *argument)
                            "written); the replay holds every call before them.",
                            path, outcome.zeros);
     kivsim_tool::Refusal refusal;
-    const bool started = kivsim_tool::start_replay(call.board, log, refusal);
+    const bool started = kivsim_tool::start_replay(call.board, log, kivsim_tool::Flags::logical_or_double, refusal);
     mxDestroyArray(log);
     if (!started)
         return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
@@ -386,7 +386,7 @@ bool replay(Call &call)
     if (mxIsChar(argument))
         return replay_file(call, argument);
     kivsim_tool::Refusal refusal;
-    if (!kivsim_tool::start_replay(call.board, argument, refusal))
+    if (!kivsim_tool::start_replay(call.board, argument, kivsim_tool::Flags::logical, refusal))
         return refuse(call, refusal.reason, "'replay': %s", refusal.message);
     return true;
 }

@@ -10,6 +10,12 @@ else
   file = newest_log();
 end
 log = kivtrace_read(file);
+% The MEX file makes its flags as doubles, 0 or 1: a MEX file of this API
+% makes no logical column.
+log.calls.threw = logical(log.calls.threw);
+if isfield(log, 'get_Noise')
+  log.get_Noise.none = logical(log.get_Noise.none);
+end
 end
 
 function file = newest_log()
