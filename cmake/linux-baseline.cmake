@@ -24,6 +24,15 @@
 # the limits. A sanitizer build takes its runtime from the program and is
 # built as it is (KIV_LINUX_BASELINE OFF); so is the Octave flavour, which
 # is built for the Octave it is installed with.
+# The limits, KIV_BASELINE_GLIBC and so on, for the bundles' READMEs too.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/linux-baseline.txt kiv_baseline_lines REGEX "^[A-Z]+ [0-9.]+$")
+foreach(line IN LISTS kiv_baseline_lines)
+  string(REPLACE " " ";" line ${line})
+  list(GET line 0 family)
+  list(GET line 1 version)
+  set(KIV_BASELINE_${family} ${version})
+endforeach()
+
 if(NOT WIN32 AND NOT KIV_SANITIZE AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(kiv_baseline_default ON)
 else()
