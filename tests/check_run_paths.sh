@@ -18,6 +18,7 @@ for folder in "$@"; do
     [[ $path == :* || $path == *: || $path == *::* ]] && bad+="an empty entry; "
     IFS=: read -ra entries <<<"$path"
     for entry in "${entries[@]}"; do
+      # shellcheck disable=SC2016  # $ORIGIN is the loader's, matched as it stands
       [[ -z $entry || $entry == '$ORIGIN' || $entry == '$ORIGIN/'* ]] || bad+="$entry; "
     done
     if [ -n "$bad" ]; then
