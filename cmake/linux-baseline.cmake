@@ -13,8 +13,9 @@
 #     reaches the gateway's handler as before; operator new and delete
 #     are the process's;
 #   - glibc: each function that glibc gave a newer version is called at
-#     its older version, from the file's code and from what it takes of
-#     libstdc++.a, and what older systems only had inline or not at all
+#     its older version, from the file's code (glibc-versions.h, included
+#     into every source) and from what it takes of libstdc++.a (a hidden
+#     jump to it), and what older systems only had inline or not at all
 #     (fstat, __libc_single_threaded) is defined in the file
 #     (linux-baseline.c);
 #   - dlopen and pthread_create lived in libdl.so.2 and libpthread.so.0
@@ -77,6 +78,7 @@ function(kiv_hold_to_baseline target)
   if(NOT KIV_LINUX_BASELINE)
     return()
   endif()
+  target_compile_options(${target} PRIVATE "SHELL:-include ${kiv_baseline_dir}/glibc-versions.h")
   # -L first: the compiler's own -lstdc++, at the end of the link, finds the
   # linker script there.
   target_link_options(${target} PRIVATE -L${kiv_baseline_dir} -Wl,--exclude-libs,libstdc++.a

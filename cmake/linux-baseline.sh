@@ -13,6 +13,10 @@
 #                            older version (the one a build on the oldest
 #                            system gets); and cmake/linux-baseline.c, what
 #                            the oldest glibc has no symbol for;
+#   glibc-versions.h         the same binding for the file's own code, at
+#                            compile time: a .symver for each of those
+#                            functions, so that a library named earlier on
+#                            the link line (-lm) cannot bind it first;
 #   libstdc++.so             a linker script that the compiler's own
 #                            -lstdc++ finds first: the stub; libstdc++.a,
 #                            which supplies, into the file itself, whatever
@@ -104,9 +108,16 @@ done <"$work/glibc/bound.txt" | awk -v folder="$work/glibc" '
 (cd "$work/glibc" && for source in *.s; do "$cc" -c "$source"; done)
 "$cc" -O2 -fPIC -Wall -Wextra -Werror -c "$compat_c" -o "$work/glibc/linux-baseline.o"
 "$ar" rcsD "$work/libkiv-glibc-baseline.a" "$work"/glibc/*.o
+{
+  echo "/* Made by cmake/linux-baseline.sh: each function of glibc whose default version"
+  echo "   is past GLIBC_$glibc, called at its newest version within it. */"
+  while read -r name version; do
+    printf '__asm__(".symver %s, %s@%s");\n' "$name" "$name" "$version"
+  done <"$work/glibc/bound.txt"
+} >"$work/glibc-versions.h"
 echo "INPUT($out/libstdc++-baseline.so $libstdcxx_a $out/libkiv-glibc-baseline.a)" >"$work/libstdc++.so"
 
-for file in libstdc++-baseline.so libkiv-glibc-baseline.a libstdc++.so; do
+for file in libstdc++-baseline.so libkiv-glibc-baseline.a glibc-versions.h libstdc++.so; do
   cmp -s "$work/$file" "$out/$file" || mv -f "$work/$file" "$out/$file"
 done
 echo "$stamp" >"$out/inputs.txt"
