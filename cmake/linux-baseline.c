@@ -17,6 +17,12 @@ extern int __fxstat(int version, int fd, struct stat *status);
 extern int __xstat(int version, const char *path, struct stat *status);
 extern int __lxstat(int version, const char *path, struct stat *status);
 extern int __fxstatat(int version, int folder, const char *path, struct stat *status, int flags);
+/* At the versions every glibc since has, should a later one make them
+ * compatibility symbols. */
+__asm__(".symver __fxstat, __fxstat@GLIBC_2.2.5");
+__asm__(".symver __xstat, __xstat@GLIBC_2.2.5");
+__asm__(".symver __lxstat, __lxstat@GLIBC_2.2.5");
+__asm__(".symver __fxstatat, __fxstatat@GLIBC_2.4");
 
 #define KIV_HIDDEN __attribute__((visibility("hidden")))
 
