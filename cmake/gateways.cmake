@@ -10,9 +10,13 @@ function(kiv_mex_target target name flavour folder)
   add_library(${target} MODULE ${ARGN})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
   target_compile_options(${target} PRIVATE ${KIV_WARNINGS})
+  # The run path is the one the file is installed with, in the build tree
+  # too: none, or $ORIGIN for a gateway. The stand-in host of the tests has
+  # its libmx and libmex loaded before it opens a MEX file, as MATLAB has.
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} PREFIX ""
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    BUILD_WITH_INSTALL_RPATH ON)
   if(WIN32)
     # MinGW's C, C++ and thread runtimes are linked in (-static), so the file
     # needs only the DLLs it calls and Windows' own. Nothing is exported
@@ -24,6 +28,7 @@ function(kiv_mex_target target name flavour folder)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
   endif()
   if(flavour STREQUAL matlab)
+    kiv_hold_to_baseline(${target})
     set_target_properties(${target} PROPERTIES SUFFIX ${KIV_MATLAB_SUFFIX}
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder}
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})

@@ -38,7 +38,9 @@ options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF -DKIV_REPRODUCI
 # shellcheck source=SCRIPTDIR/progress.sh
 source scripts/progress.sh
 echo "== Building the Linux deliverables (build-release/)"
-cmake -S . -B build-release "${options[@]}" >/dev/null
+# The Linux files are built to load on the oldest supported Linux
+# (cmake/linux-baseline.cmake): the release is made so or not at all.
+cmake -S . -B build-release "${options[@]}" -DKIV_LINUX_BASELINE=ON >/dev/null
 progress "release: still building build-release/" cmake --build build-release --parallel "$jobs" >/dev/null
 echo "== Building the Windows deliverables (build-release-win64/)"
 cmake -S . -B build-release-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${options[@]}" >/dev/null

@@ -8,7 +8,11 @@
 #     with the version, the examples in examples/, README.md, LICENSE and CHANGELOG.md, and no word of the source
 #     tree; its binaries have no debug sections, and their debug
 #     information is in the build tree;
-#   - the export and import checks pass on the unpacked files;
+#   - the export and import checks pass on the unpacked files, and every
+#     ELF file of the Linux MATLAB bundle needs no symbol version past the
+#     oldest supported Linux (cmake/linux-baseline.txt), imports of libmx
+#     and libmex only the names MATLAB's own mex writes, and finds what it
+#     needs relative to itself ($ORIGIN);
 #   - the Octave bundle, set up by its kivsetup ('save'), passes kivcheck
 #     and test_demo_trial in a fresh octave-cli, and runs demo_trial, which
 #     writes its figure;
@@ -178,8 +182,8 @@ check "$win64: layout" check_layout "$work/win64" "$win64" .mexw64 KivControl.dl
 check "$linux_matlab: stripped" check_stripped "$matlab_dir" build-release/release/debug/$linux_matlab objdump
 check "$linux_octave: stripped" check_stripped "$octave_dir" build-release/release/debug/$linux_octave objdump
 check "$win64: stripped" check_stripped "$win64_dir" build-release-win64/release/debug/$win64 x86_64-w64-mingw32-objdump
-check "Linux bundles: exports and imports (tests/check_deliverables.sh)" \
-  bash tests/check_deliverables.sh "$matlab_dir" "$octave_dir"
+check "Linux bundles: exports, imports, run paths and the oldest Linux (tests/check_deliverables.sh)" \
+  bash tests/check_deliverables.sh --baseline "$matlab_dir" "$octave_dir"
 check "$win64: export and import tables (tests/windows/check_pe.sh)" bash tests/windows/check_pe.sh "$win64_dir"
 
 # The Linux MATLAB bundle in the stand-in host: the gateway suite loads the

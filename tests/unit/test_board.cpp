@@ -1,6 +1,7 @@
 // kivinit, kivclose, kivreset, kivrun and QMStat in the stand-in host.
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "gateway_fixture.h"
@@ -295,6 +296,10 @@ TEST_F(Gateways, AnExceptionFromTheLibraryBecomesAMatlabError)
             EXPECT_EQ(outcome->output(), nullptr);
             EXPECT_EQ(host::counts().arrays_alive, 0u);
             EXPECT_EQ(KivSim_CallCount(), 1u);
+            // Thrown and caught by the one C++ runtime of the process: a
+            // runtime of the library's own would leave this one counting
+            // an exception it never saw thrown.
+            EXPECT_EQ(std::uncaught_exceptions(), 0);
         }
     }
 }

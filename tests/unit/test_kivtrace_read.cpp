@@ -137,12 +137,13 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     EXPECT_EQ(host::text(host::cell(names, 4)), "get_Rawtrace");
     EXPECT_EQ(host::text(host::cell(names, 17)), "Anaout");
 
-    // calls: N x 1 columns, threw logical.
+    // calls: N x 1 columns of doubles, threw too (0 or 1: kivtrace('read')
+    // makes it logical).
     const int n = 21;
-    for (const char *column : {"time", "operation", "result", "duration", "threw"})
+    for (const char *column : {"time", "operation", "result", "duration", "threw"}) {
         expect_shape(read.at("calls", column), n, 1, column);
-    EXPECT_TRUE(mxIsLogical(read.at("calls", "threw")));
-    EXPECT_TRUE(mxIsDouble(read.at("calls", "time")));
+        EXPECT_TRUE(mxIsDouble(read.at("calls", column))) << column;
+    }
     EXPECT_EQ(read.column("calls", "operation"),
               (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 6, 14}));
     EXPECT_EQ(bits(read.column("calls", "result")),
@@ -182,7 +183,7 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     EXPECT_EQ(bits(read.column("get_Cursor_Pos", "values")), bits({2.2250738585072009e-308, -0.0}));
     EXPECT_EQ(read.column("Use_Mouse", "values"), (std::vector<double>{3, -4}));
     EXPECT_EQ(bits(read.column("get_Noise", "values")), bits({nan(), nan(), 1e308, nan()}));
-    EXPECT_TRUE(mxIsLogical(read.at("get_Noise", "none")));
+    EXPECT_TRUE(mxIsDouble(read.at("get_Noise", "none")));
     EXPECT_EQ(read.column("get_Noise", "none"), (std::vector<double>{0, 1}));
     EXPECT_EQ(bits(read.column("ShiftOffset", "values")),
               bits({0.5, -1.5, -0.0, static_cast<double>(3.4028234663852886e+38f)}));

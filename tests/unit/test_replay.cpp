@@ -169,6 +169,27 @@ TEST_F(Replay, TheFirstDifferenceStopsTheCallWithStopAndWarnsOnceWithout)
     EXPECT_EQ(replay(log, "halt")->identifier(), "kiv:kivsim:badWord");
 }
 
+// The reader hands kivsim its flags as doubles: a call that threw throws
+// again, and only that call.
+TEST_F(Replay, ACallThatThrewInALogFileThrowsAgain)
+{
+    auto started = replay(write_file("replay-threw.log",
+                                     "# kivtrace log, format 2\n"
+                                     "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"
+                                     "   158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n"
+                                     "   600  get_Eye(area) -> exception  [0.5 us]\n"
+                                     "   700  get_Eye(area) -> 0  [0.5 us]  = [1 2]\n"));
+    ASSERT_FALSE(started->failed()) << started->identifier() << ": " << started->message();
+    auto init = call("kivinit", 0, {0, 4});
+    auto threw = call("kivgetposition", 1, {});
+    EXPECT_EQ(threw->identifier(), "kiv:kivgetposition:internal");
+    EXPECT_EQ(threw->message(), "KivControl failed: the call threw in the recorded session");
+    auto eye = call("kivgetposition", 1, {});
+    ASSERT_FALSE(eye->failed()) << eye->message();
+    EXPECT_EQ(eye->values(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(replayed("diverged"), 0);
+}
+
 TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
 {
     // A last line cut, zero bytes at the end, or both: a warning for each.

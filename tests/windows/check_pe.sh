@@ -7,7 +7,11 @@
 # three and Windows' own, so no MinGW runtime DLL. KivControl.dll beside
 # them must export every name the gateways import and need only Windows'
 # DLLs. With HOST_DIR, the stand-in libmx.dll and libmex.dll must export
-# every name of their .def file, undecorated.
+# every name of their .def file, undecorated. Every PE file of the folder
+# keeps the form MEX files that MATLAB's own mex builds load with: a 64-bit
+# DLL (PE32+), of the console subsystem, with the DLL characteristics
+# HIGH_ENTROPY_VA, DYNAMIC_BASE and NX_COMPAT and no other, and Windows'
+# own msvcrt.dll as its C runtime.
 # Usage: check_pe.sh MATLAB_DIR [HOST_DIR]
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -163,6 +167,31 @@ check_kivsim() {  # file
 }
 check_kivsim "$matlab_dir/kivsim.mexw64"
 check_kivsim "$matlab_dir/private/kivtrace_read.mexw64"  # kivtrace's reader of logs, held to the same
+# The header fields and the C runtime of each PE file of the folder.
+check_form() {  # file
+  local file=$1 header characteristics problems=0 dlls
+  header=$("$objdump" -p "$file")
+  grep -Eq '^Magic[[:space:]]+020b' <<<"$header" || { fail "$file" "is no PE32+ file"; problems=1; }
+  characteristics=$(sed -n 's/^Characteristics[[:space:]]*\(0x[0-9a-f]*\).*/\1/p' <<<"$header")
+  (( ${characteristics:-0} & 0x2000 )) || { fail "$file" "is no DLL"; problems=1; }
+  grep -Eq '^Subsystem[[:space:]]+00000003' <<<"$header" ||
+    { fail "$file" "has subsystem '$(grep '^Subsystem' <<<"$header" | tr -s ' \t' ' ')', not 3 (Windows CUI)"; problems=1; }
+  grep -Eq '^DllCharacteristics[[:space:]]+00000160$' <<<"$header" ||
+    { fail "$file" "has '$(grep '^DllCharacteristics' <<<"$header" | tr -s ' \t' ' ')', not 0x160 (HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)"; problems=1; }
+  dlls=$(imported_dlls "$file")
+  [[ " ${dlls,,}" == *" msvcrt.dll "* ]] || { fail "$file" "does not take its C runtime from msvcrt.dll (imports: $dlls)"; problems=1; }
+  [[ ${dlls,,} != *ucrtbase.dll* && ${dlls,,} != *api-ms-win-crt-* && ${dlls,,} != *vcruntime* ]] ||
+    { fail "$file" "takes a C runtime other than msvcrt.dll (imports: $dlls)"; problems=1; }
+  [ $problems -eq 0 ] && passed=$((passed + 1))
+}
+pe_files=0
+while IFS= read -r -d '' file; do
+  [[ $(head -c 2 "$file") == MZ ]] || continue
+  pe_files=$((pe_files + 1))
+  check_form "$file"
+done < <(find "$matlab_dir" -type f -print0 | sort -z)
+[ $pe_files -gt "${#gateway_imports[@]}" ] || fail "$matlab_dir" "holds only $pe_files PE files"
+
 if [ -n "$host_dir" ]; then
   check_library "$host_dir/libmx.dll" "$mx_names"
   check_library "$host_dir/libmex.dll" "$mex_names" libmx.dll

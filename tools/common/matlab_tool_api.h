@@ -3,7 +3,12 @@
  * logicals, sizes and warnings. Declared
  * as MATLAB exports them, C linkage, by name; the _700 forms are those of
  * 32-bit dimensions and indices, as the gateways' mxCreateDoubleMatrix_700.
- * The gateways never include this. */
+ * The gateways never include this. A tool calls only those that
+ * host/libmx.def and host/libmex.def list, the names that MATLAB's own mex
+ * writes (the Windows import libraries and tests/check_deliverables.sh hold
+ * it so): mxIsEmpty, mxGetFieldByNumber_700, mxGetNumberOfFields,
+ * mxGetFieldNameByNumber, mxGetFieldNumber and mxCreateLogicalMatrix_700
+ * are declared for the stand-in host, which serves them, alone. */
 #ifndef KIV_MATLAB_TOOL_API_H
 #define KIV_MATLAB_TOOL_API_H
 

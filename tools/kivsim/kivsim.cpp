@@ -368,7 +368,7 @@ bool replay_file(Call &call, const mxArray *argument)
                            "written); the replay holds every call before them.",
                            path, outcome.zeros);
     kivsim_tool::Refusal refusal;
-    const bool started = kivsim_tool::start_replay(call.board, log, refusal);
+    const bool started = kivsim_tool::start_replay(call.board, log, kivsim_tool::Flags::logical_or_double, refusal);
     if (started)
         hand_times(call.board, log);
     mxDestroyArray(log);
@@ -414,7 +414,7 @@ bool replay(Call &call)
             return false;
     } else {
         kivsim_tool::Refusal refusal;
-        if (!kivsim_tool::start_replay(call.board, argument, refusal))
+        if (!kivsim_tool::start_replay(call.board, argument, kivsim_tool::Flags::logical, refusal))
             return refuse(call, refusal.reason, "'replay': %s", refusal.message);
         hand_times(call.board, argument);
     }

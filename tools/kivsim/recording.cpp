@@ -86,18 +86,32 @@ bool matrix(Refusal &refusal, const mxArray *array, const char *what, std::size_
     return true;
 }
 
-// `count` logicals, or none when the field is absent (NULL).
-bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t count,
-           const unsigned char *&data)
+// `count` logicals, or none when the field is absent (NULL). Doubles each
+// 0 or 1, where `form` takes them, are read into `held`.
+bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, Flags form,
+           std::vector<unsigned char> &held, const unsigned char *&data)
 {
     data = nullptr;
     if (array == nullptr)
         return true;
-    if (!mxIsLogical(array) || mxGetNumberOfElements(array) != count)
+    const bool doubles = form == Flags::logical_or_double && is_real_double(array);
+    if ((!mxIsLogical(array) && !doubles) || mxGetNumberOfElements(array) != count)
         return refuse(refusal, "notLog", "expected %s as %zu logicals.", what, count);
     if (!column(refusal, array, what, count))
         return false;
-    data = reinterpret_cast<const unsigned char *>(mxGetLogicals(array));
+    if (!doubles) {
+        data = reinterpret_cast<const unsigned char *>(mxGetLogicals(array));
+        return true;
+    }
+    const double *values = mxGetPr(array);
+    held.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values[i] != 0 && values[i] != 1)
+            return refuse(refusal, "notLog", "expected %s as %zu logicals; element %zu is %.17g.", what, count, i + 1,
+                          values[i]);
+        held[i] = values[i] == 1;
+    }
+    data = held.data();
     return true;
 }
 
@@ -239,7 +253,7 @@ bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray
 
 // LOG.<operation>: its calls' rows, arguments and values.
 bool hand_operation(Refusal &refusal, const Board &board, int number, const mxArray *calls_of,
-                    const Channels &channels)
+                    const Channels &channels, Flags form)
 {
     const char *name = kivrender::kOperationNames[number - 1];
     char what[64];
@@ -257,6 +271,7 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
     const double *argument_data = nullptr, *value_data = nullptr;
     std::size_t argument_columns = 0, value_columns = 0;
     const unsigned char *none = nullptr;
+    std::vector<unsigned char> none_held;
     const bool ragged_arguments = arguments != nullptr && mxIsCell(arguments);
     const bool ragged_values = values != nullptr && mxIsCell(values);
     std::snprintf(what, sizeof what, "LOG.%s.arguments", name);
@@ -266,7 +281,7 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
     if (!ragged_values && !matrix(refusal, values, what, calls, value_data, value_columns))
         return false;
     std::snprintf(what, sizeof what, "LOG.%s.none", name);
-    if (!flags(refusal, field(calls_of, "none"), what, calls, none))
+    if (!flags(refusal, field(calls_of, "none"), what, calls, form, none_held, none))
         return false;
     if (board.ReplayColumns(number, calls, mxGetPr(call), argument_data, argument_columns, value_data,
                             value_columns, none) != 0)
@@ -370,7 +385,7 @@ bool same_names(const mxArray *names)
     return true;
 }
 
-bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
+bool hand_log(Refusal &refusal, const Board &board, const mxArray *log, Flags form)
 {
     if (!is_scalar_struct(log))
         return refuse(refusal, "notLog", "expected LOG as the struct that kivtrace('read') returns, or a log file's name.");
@@ -389,8 +404,9 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
         return false;
     const double *result = nullptr;
     const unsigned char *threw = nullptr;
+    std::vector<unsigned char> threw_held;
     if (!doubles(refusal, field(calls, "result"), "LOG.calls.result", count, result) ||
-        !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, threw))
+        !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, form, threw_held, threw))
         return false;
     for (const char *name : {"time", "duration"}) {  // not replayed, but a LOG in rows is no LOG
         const mxArray *times = field(calls, name);
@@ -405,7 +421,7 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log)
         return false;
     for (int number = 1; number <= kivrender::kOperationCount; ++number) {
         const mxArray *calls_of = field(log, kivrender::kOperationNames[number - 1]);
-        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of, channels))
+        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of, channels, form))
             return false;
     }
     return true;
@@ -429,9 +445,9 @@ bool refuse(Refusal &refusal, const char *reason, const char *format, ...)
     return false;
 }
 
-bool start_replay(const Board &board, const mxArray *log, Refusal &refusal)
+bool start_replay(const Board &board, const mxArray *log, Flags flags, Refusal &refusal)
 {
-    if (!hand_log(refusal, board, log)) {
+    if (!hand_log(refusal, board, log, flags)) {
         board.ReplayNew(0, nullptr, nullptr, nullptr);  // drops what was built
         return false;
     }

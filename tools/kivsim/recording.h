@@ -25,9 +25,14 @@ bool refuse_with(Refusal &refusal, const char *reason, const char *format, va_li
 // A real, full double array (none for a null array).
 bool is_real_double(const mxArray *array);
 
+// How a LOG's flags (calls.threw, get_Noise.none) may come: as logicals,
+// the form kivtrace('read') returns; or also as doubles each 0 or 1, the
+// form the log reader makes (MEX files make no logical columns).
+enum class Flags { logical, logical_or_double };
+
 // Checks `log`, hands it to the board and starts the replay, in place of
 // any replay on. False, with the replay on (if any) as it was, when refused.
-bool start_replay(const Board &board, const mxArray *log, Refusal &refusal);
+bool start_replay(const Board &board, const mxArray *log, Flags flags, Refusal &refusal);
 
 }  // namespace kivsim_tool
 

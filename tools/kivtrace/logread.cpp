@@ -599,14 +599,14 @@ std::ptrdiff_t nonzero_bytes(const char *begin, const char *end)
 // The arrays of the struct, made after the first walk, filled by the second.
 struct Columns {
     double *time, *operation, *result, *duration;
-    mxLogical *threw;
+    double *threw;  // 0 or 1: kivtrace('read') makes the flags logical
     struct PerOperation {
         mxArray *record;  // the operation's struct, or nullptr when never called
         double *call;
         double *arguments;   // n x k, or nullptr for Set_Window
         mxArray *cells;      // Set_Window's arguments, get_Level's and get_Rawtrace's values
         double *values;      // n x 2 or n x 4
-        mxLogical *none;     // get_Noise
+        double *none;        // get_Noise, 0 or 1 as threw
     } operations[kOperationCount];
     double *variable_call;
     mxArray *variable_name;
@@ -957,12 +957,10 @@ mxArray *structure(const char *const *names, int count, mxArray *const *values)
 
 mxArray *Reader::make()
 {
-    const int n = static_cast<int>(calls_);
     static const char *const call_fields[] = {"time", "operation", "result", "duration", "threw"};
-    mxArray *threw = mxCreateLogicalMatrix_700(n, 1);
-    columns_.threw = mxGetLogicals(threw);
     mxArray *const call_columns[] = {column(calls_, columns_.time), column(calls_, columns_.operation),
-                                     column(calls_, columns_.result), column(calls_, columns_.duration), threw};
+                                     column(calls_, columns_.result), column(calls_, columns_.duration),
+                                     column(calls_, columns_.threw)};
 
     for (int o = 0; o < kOperationCount; ++o) {
         const std::size_t count = per_operation_[o];
@@ -988,9 +986,7 @@ mxArray *Reader::make()
         }
         static const char *const fields[] = {"call", "arguments", "values", "none"};
         if (o == kGetNoise) {
-            mxArray *none = mxCreateLogicalMatrix_700(rows, 1);
-            out.none = mxGetLogicals(none);
-            mxArray *const record[] = {call, arguments, values, none};
+            mxArray *const record[] = {call, arguments, values, column(count, out.none)};
             out.record = structure(fields, 4, record);
         } else {
             mxArray *const record[] = {call, arguments, values};

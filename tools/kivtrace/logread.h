@@ -16,7 +16,9 @@ struct Outcome {
                        // open, or its process was killed), skipped
 };
 // Reads the log at `path`, as it is when opened, into the struct
-// kivtrace('read') returns (docs/kivtrace-log.md). Returns nullptr with
+// kivtrace('read') returns (docs/kivtrace-log.md), but for its flags
+// (calls.threw, get_Noise.none): doubles, 0 or 1, which kivtrace('read')
+// makes logical (MEX files make no logical columns). Returns nullptr with
 // `problem` set when it cannot.
 mxArray *read(const char *path, Problem &problem, Outcome &outcome);
 }

@@ -74,6 +74,12 @@ catch failure
   message = regexprep(failure.message, '^(error: )?(kivtrace_read|kivtrace): ', '');
   error(failure.identifier, 'kivtrace: %s', message);
 end
+% The MEX file makes its flags as doubles, 0 or 1: a MEX file of this API
+% makes no logical column.
+log.calls.threw = logical(log.calls.threw);
+if isfield(log, 'get_Noise')
+  log.get_Noise.none = logical(log.get_Noise.none);
+end
 end
 
 % The newest kivtrace-*.log in tempdir of this user: logs of other users
