@@ -333,8 +333,16 @@
 %! fclose (f);
 %! size_of = @(bytes) sum (bytes .* 256 .^ (3:-1:0));
 %! assert ([size_of(head(17:20)), size_of(head(21:24))], [1200 280]);
-%! % Quick, it prints nothing.
-%! assert (evalc ("kivtrace ('plot', LOG, png);"), "");
+%! % Quick, it prints nothing; slowed down (under valgrind, say), it
+%! % prints only its progress lines.
+%! started = tic ();
+%! printed = evalc ("kivtrace ('plot', LOG, png);");
+%! if toc (started) < 1.5
+%!   assert (printed, "");
+%! else
+%!   lines = strsplit (strtrim (printed), "\n");
+%!   assert (all (strncmp (lines, "kivtrace: plotting: ", 20)), printed);
+%! end
 %! % The name must end in .png, in any case; nothing is written otherwise.
 %! for name = {"loop.jpg", "loop", "loop.png.txt"}
 %!   err = kiv_error (@() kivtrace ("plot", LOG, fullfile (folder, name{1})));
