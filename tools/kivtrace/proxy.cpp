@@ -16,16 +16,15 @@
 #include <new>
 
 #include "kivcontrol.h"
+#include "loaded.h"
 #include "log.h"
 #include "render.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dlfcn.h>
-#include <link.h>
-
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -57,6 +56,9 @@ Real real;
 kivtrace::Variables variables;  // where the real library holds them
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
+// The code of this library and of the real one: a call from there is the
+// real library's own.
+kivtrace::Loaded self, realCode;
 
 // The caller's area an operation writes into, as the log records it.
 using Area = kivtrace::Written;
@@ -178,61 +180,62 @@ int missingCount = 0;
 // The real library's operation `name`, looked up in that library alone (a
 // plain lookup would find this library's own operation of that name).
 template <typename R, typename... P>
-void bind(void *library, R (*&operation)(P...), const char *name)
+void bind(const kivtrace::Loaded *library, R (*&operation)(P...), const char *name)
 {
-    void *found = library ? dlsym(library, name) : nullptr;
+    void *found = library ? kivtrace::symbol(*library, name) : nullptr;
     operation = found ? reinterpret_cast<R (*)(P...)>(found) : absent<R, P...>;
     if (!found && missingCount < kOperations)
         missing[missingCount++] = name;
 }
 
 template <typename T>
-void bind(void *library, const T *&variable, const char *name)
+void bind(const kivtrace::Loaded *library, const T *&variable, const char *name)
 {
-    variable = library ? static_cast<const T *>(dlsym(library, name)) : nullptr;
+    variable = library ? static_cast<const T *>(kivtrace::symbol(*library, name)) : nullptr;
 }
 
-// The loader has loaded libKivControl-real.so (this library needs it)
-// before this runs: RTLD_NOLOAD hands out that instance, never another.
-// The reference it takes is dropped at once: what was found stays valid
-// while this library is loaded, as this library needs the real one, and
-// so the real library unloads with this one, as it would without it.
+// The real library is this one's dependency, loaded before it, and
+// unloads with it. It is found among the loaded libraries and its exports
+// in its own tables, never through dlopen or dlsym: both wait for the
+// loader's lock, which a loading library's initialiser holds, and a thread
+// that initialiser starts and waits for may be the one calling.
 void bind_real()
 {
-    void *library = dlopen("libKivControl-real.so", RTLD_LAZY | RTLD_NOLOAD);
+    kivtrace::loaded_at(reinterpret_cast<const void *>(&bind_real), self);
+    kivtrace::Loaded library;
+    const bool found = kivtrace::loaded_named("libKivControl-real.so", self, library);
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
-    behindItself = library && dlsym(library, "KivTrace_Proxy");
-    void *found = behindItself ? nullptr : library;
-    bind(found, real.Kiv_Init, "Kiv_Init");
-    bind(found, real.Kiv_Clear, "Kiv_Clear");
-    bind(found, real.Reset_Status, "Reset_Status");
-    bind(found, real.Check, "Check");
-    bind(found, real.get_Rawtrace, "get_Rawtrace");
-    bind(found, real.get_Level, "get_Level");
-    bind(found, real.Set_Window, "Set_Window");
-    bind(found, real.set_Noise, "set_Noise");
-    bind(found, real.get_Noise, "get_Noise");
-    bind(found, real.ShiftOffset, "ShiftOffset");
-    bind(found, real.SetZero, "SetZero");
-    bind(found, real.Use_Mouse, "Use_Mouse");
-    bind(found, real.get_Cursor_Pos, "get_Cursor_Pos");
-    bind(found, real.get_Eye, "get_Eye");
-    bind(found, real.DO_Word, "DO_Word");
-    bind(found, real.DO_Bit, "DO_Bit");
-    bind(found, real.Pulse, "Pulse");
-    bind(found, real.Anaout, "Anaout");
-    bind(found, variables.nChans, "nChans");
-    bind(found, variables.Status, "Status");
-    bind(found, variables.Usemouse, "Usemouse");
-    struct link_map *map = nullptr;
-    if (found && dlinfo(found, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+    behindItself = found && kivtrace::symbol(library, "KivTrace_Proxy");
+    if (found && !behindItself)
+        realCode = library;
+    const kivtrace::Loaded *real_library = found && !behindItself ? &library : nullptr;
+    bind(real_library, real.Kiv_Init, "Kiv_Init");
+    bind(real_library, real.Kiv_Clear, "Kiv_Clear");
+    bind(real_library, real.Reset_Status, "Reset_Status");
+    bind(real_library, real.Check, "Check");
+    bind(real_library, real.get_Rawtrace, "get_Rawtrace");
+    bind(real_library, real.get_Level, "get_Level");
+    bind(real_library, real.Set_Window, "Set_Window");
+    bind(real_library, real.set_Noise, "set_Noise");
+    bind(real_library, real.get_Noise, "get_Noise");
+    bind(real_library, real.ShiftOffset, "ShiftOffset");
+    bind(real_library, real.SetZero, "SetZero");
+    bind(real_library, real.Use_Mouse, "Use_Mouse");
+    bind(real_library, real.get_Cursor_Pos, "get_Cursor_Pos");
+    bind(real_library, real.get_Eye, "get_Eye");
+    bind(real_library, real.DO_Word, "DO_Word");
+    bind(real_library, real.DO_Bit, "DO_Bit");
+    bind(real_library, real.Pulse, "Pulse");
+    bind(real_library, real.Anaout, "Anaout");
+    bind(real_library, variables.nChans, "nChans");
+    bind(real_library, variables.Status, "Status");
+    bind(real_library, variables.Usemouse, "Usemouse");
+    if (real_library && library.path && library.path[0]) {
         char resolved[PATH_MAX];
-        const char *path = realpath(map->l_name, resolved) ? resolved : map->l_name;
+        const char *path = realpath(library.path, resolved) ? resolved : library.path;
         snprintf(realPath, sizeof realPath, "%s", path);
     }
-    if (library)
-        dlclose(library);
 }
 
 // Names in the header the operations the real library lacks.
@@ -252,43 +255,34 @@ void note_missing()
 #endif
 
 // Binding and opening the log happen once, on the first call or when this
-// library's initialiser runs, whichever comes first: on Linux the real
-// library's own initialiser may call its exports, which reach this
-// library before its initialiser has run. Everything here is
+// library's initialiser runs, whichever comes first: the real library's
+// own initialiser, or a thread it starts, may call its exports, which
+// reach this library before its initialiser has run. Nothing here waits
+// for the loader (bind_real), so a thread that binds while the loader
+// runs an initialiser is never stuck behind it. Everything here is
 // constant-initialised, so valid from the start.
 std::atomic<bool> ready{false};
 std::mutex binding;
-thread_local bool insideBinding = false;
 
-// Binds and opens the log unless done. `wait` false gives up when another
-// thread is binding (which it may do only once this thread's load is over).
-void bind_once(bool wait)
+void bind_once()
 {
-    if (insideBinding)
-        return;  // a call made while this thread binds: what is bound so far
-    std::unique_lock<std::mutex> hold(binding, std::defer_lock);
-    if (wait)
-        hold.lock();
-    else if (!hold.try_lock())
-        return;
+    std::lock_guard<std::mutex> hold(binding);
     if (ready.load(std::memory_order_relaxed))
         return;
-    insideBinding = true;
     bind_real();
     kivtrace::open_log(realPath, variables);
     note_missing();
     ready.store(true, std::memory_order_release);
-    insideBinding = false;
 }
 
 const Real &bound()
 {
     if (!ready.load(std::memory_order_acquire))
-        bind_once(true);
+        bind_once();
     return real;
 }
 
-__attribute__((constructor)) void start() { bind_once(false); }
+__attribute__((constructor)) void start() { bind_once(); }
 
 // On unload (clear all, clear mex, FreeLibrary) and at exit: the log's
 // part ends complete, and neither file stays open.
