@@ -81,6 +81,7 @@ struct Counts {
     uint64_t size_reads;     // mxGetNumberOfElements, mxIsDouble, mxIsSparse
     uint64_t arrays_made;    // mxCreateDoubleMatrix_700
     uint64_t arrays_alive;   // made by anyone and not yet destroyed
+    uint64_t memory_alive;   // blocks of mxMalloc not yet freed (a call's are freed when it ends)
 };
 KIV_HOST_API Counts counts();
 KIV_HOST_API void reset_counts();

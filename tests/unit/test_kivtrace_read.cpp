@@ -20,6 +20,16 @@
 #include "log_values.h"
 #include "mexhost.h"
 #include "scratch_files.h"
+#include "widepath.h"
+
+#if KIV_TEST_HEAP_WATCH
+#include "heap_watch.h"
+#endif
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 
 namespace {
@@ -135,9 +145,11 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
 
     // calls: N x 1 columns, threw logical.
     const int n = 21;
-    for (const char *column : {"time", "operation", "result", "duration", "threw"})
+    for (const char *column : {"time", "operation", "result", "duration", "threw", "inner"})
         expect_shape(read.at("calls", column), n, 1, column);
     EXPECT_TRUE(mxIsLogical(read.at("calls", "threw")));
+    EXPECT_TRUE(mxIsLogical(read.at("calls", "inner")));
+    EXPECT_EQ(read.column("calls", "inner"), std::vector<double>(n, 0));
     EXPECT_TRUE(mxIsDouble(read.at("calls", "time")));
     EXPECT_EQ(read.column("calls", "operation"),
               (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 6, 14}));
@@ -267,6 +279,8 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
     const std::string zeros(65536, '\0');
     const std::string hole_lines = "0  get_Eye(area) -> 0  [0.5 us]  = [1 2]\n       500  DO_Bit(1, 0) -> 0  [0.1 us]\n";
     const std::string next_part = "# kivtrace log, format 2\n# clock 6000000000 ns\n        50  DO_Bit(1, 0) -> 0  [0.1 us]\n";
+    // The line of a raw block whose block was still being stored: past the blocks file's end.
+    const std::string in_flight = "       300  get_Rawtrace(area) -> 0  [30 us]  = block 32768 1024x4\n";
     const Ending endings[] = {
         {"a whole log", "", 2, 0, {}},
         {"a cut last line", cut, 2, static_cast<double>(cut.size()), {"kiv:kivtrace:lostBytes"}},
@@ -280,6 +294,10 @@ TEST(KivtraceRead, ACutOrDamagedLastLineAndAZeroTailAreSkippedWithAWarningOfWhat
          {"kiv:kivtrace:lostBytes"}},
         {"lines past a hole, then the next part", zeros + hole_lines + next_part, 3,
          static_cast<double>(hole_lines.size()), {"kiv:kivtrace:lostBytes"}},
+        {"a last call whose block is not whole", in_flight, 2, static_cast<double>(in_flight.size()),
+         {"kiv:kivtrace:lostBytes"}},
+        {"a part's last call whose block is not whole, then the next", in_flight + zeros + next_part, 3,
+         static_cast<double>(in_flight.size()), {"kiv:kivtrace:lostBytes"}},
     };
     write_file("every.log.blocks", doubles_bytes(raw_block()));
     for (const Ending &ending : endings) {
@@ -324,8 +342,15 @@ TEST(KivtraceRead, WhatIsNoLogOfThisFormatIsRefusedWithItsReason)
          "damaged", "Set_Window(1, [1 2 3e38 3.5e38 5], 0, 1, 1)"},
         {"an unknown operation inside", kHeader + "       100  Reboot() -> 0  [0.1 us]\n       200  Kiv_Clear() -> 0  [1 us]\n",
          "damaged", "Reboot()"},
-        {"a block past the blocks file's end", kHeader + "       100  get_Rawtrace(area) -> 0  [1 us]  = block 32768 1024x4\n",
+        {"a block past the blocks file's end", kHeader + "       100  get_Rawtrace(area) -> 0  [1 us]  = block 32768 1024x4\n" +
+                                                   "       200  DO_Word(1) -> 0  [0.1 us]\n",
          "blocks", "past the end"},
+        {"one block named by three calls",
+         kHeader +
+             "       100  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x4\n"
+             "       200  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x4\n"
+             "       300  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x4\n",
+         "blocks", "two calls name one block"},
         {"a blocks file in another folder", "# kivtrace log, format 2\n# blocks ../every.log.blocks\n", "blocks",
          "no file name in the log's folder"},
         {"a blocks file by its full path", "# kivtrace log, format 2\n# blocks /etc/passwd\n", "blocks",
@@ -435,6 +460,124 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     EXPECT_EQ(last, static_cast<std::size_t>(kCalls));
     EXPECT_GT(grew, 2u) << "in " << reads << " reads, the log was never met growing";
 }
+
+#if !defined(_WIN32)
+// The files the process has open.
+std::size_t open_files()
+{
+    std::size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// A log, or a blocks file, that is a FIFO no one writes is refused at once
+// (a plain open() would wait for a writer for good).
+TEST(KivtraceRead, AFifoInPlaceOfTheLogOrItsBlocksFileIsRefusedWithoutWaiting)
+{
+    const std::string fifo = scratch_folder() + "/pipe.blocks";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char *what;
+        std::string log;
+        const char *reason;
+    } const cases[] = {
+        {"the blocks file", write_file("piped.log", "# kivtrace log, format 2\n# blocks pipe.blocks\n"), "blocks"},
+        {"the log", fifo, "cannotOpen"},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> done{false};
+        host::Result result;
+        std::thread reading([&] {
+            mxArray *name = host::make_string(c.log);
+            result = reader().call(1, {name});
+            host::destroy(name);
+            done = true;
+        });
+        for (int waited = 0; waited < 500 && !done; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool waited_for_a_writer = !done;
+        if (waited_for_a_writer) {  // let the read go on, so that the test ends
+            const int writer = open(fifo.c_str(), O_WRONLY);
+            reading.join();
+            close(writer);
+        } else {
+            reading.join();
+        }
+        EXPECT_FALSE(waited_for_a_writer) << c.what;
+        EXPECT_EQ(result.identifier, std::string("kiv:kivtrace:") + c.reason) << c.what;
+        EXPECT_NE(result.message.find("not a regular file"), std::string::npos) << c.what << ": " << result.message;
+        for (mxArray *output : result.outputs)
+            if (output != nullptr)
+                host::destroy(output);
+    }
+}
+
+// A MATLAB error that jumps out of the reader while it makes the struct
+// (memory running out, as for a block larger than the host gives one
+// array) leaves no file open and no copy of the log behind, in either of
+// MATLAB's ways of leaving a MEX function.
+TEST(KivtraceRead, ARaisedErrorWhileTheStructIsMadeLeavesNoFileOpenAndNoCopyOfTheLog)
+{
+    const int columns = static_cast<int>(host::max_elements / 1024 + 1);
+    const std::uintmax_t block = 8ull * 1024 * static_cast<std::uintmax_t>(columns);
+    const std::string blocks = write_file("huge.log.blocks", "");
+    std::filesystem::resize_file(blocks, block);  // sparse: no disk taken
+    std::string log = "# kivtrace log, format 2\n# blocks huge.log.blocks\n"
+                      "       100  get_Rawtrace(area) -> 0  [1 us]  = block 0 1024x" + std::to_string(columns) + "\n"
+                      "       200  DO_Word(1) -> 0  [0.1 us]\n";
+    log += "# " + std::string(77777 - log.size() - 3, 'n') + "\n";  // a size no other block has
+    const std::string path = write_file("huge.log", log);
+    for (const host::ErrorMode mode : {host::ErrorMode::jump, host::ErrorMode::exception}) {
+        host::set_error_mode(mode);
+        const std::size_t files = open_files();
+#if KIV_TEST_HEAP_WATCH
+        kiv_heap_watch(log.size());
+#endif
+        {
+            const Read read(path);
+            EXPECT_EQ(read.result.identifier, "host:outOfMemory") << read.result.message;
+        }
+        EXPECT_EQ(open_files(), files);
+        EXPECT_EQ(host::counts().memory_alive, 0u);
+#if KIV_TEST_HEAP_WATCH
+        EXPECT_GE(kiv_heap_watched_allocations(), 1u) << "the log's copy was never watched";
+        EXPECT_EQ(kiv_heap_watched_alive(), 0u) << "the log's copy is left behind";
+        kiv_heap_watch(0);
+#endif
+    }
+    host::set_error_mode(host::ErrorMode::jump);
+    std::filesystem::remove(blocks);
+}
+#else
+// File names come as UTF-8 and Windows takes them as UTF-16; a name that
+// is no UTF-8 is refused rather than opened as another file.
+TEST(KivtraceRead, FileNamesAreTakenAsUtf8OnWindows)
+{
+    struct Case {
+        const char *utf8;
+        std::wstring wide;
+        bool valid;
+    } const cases[] = {
+        {"C:\\Users\\x\\a.log", L"C:\\Users\\x\\a.log", true},
+        {"C:\\Users\\Zo\xc3\xab\\kivtrace.log", L"C:\\Users\\Zo\u00eb\\kivtrace.log", true},
+        {"\xe5\x8f\xb0\xe5\x8c\x97\\\xf0\x9f\x90\x80.log", L"\u53f0\u5317\\\U0001F400.log", true},
+        {"", L"", true},
+        {"bad\xc3(.log", L"", false},
+        {"over\xc0\xaflong.log", L"", false},
+    };
+    for (const Case &c : cases) {
+        std::wstring wide = L"left over";
+        EXPECT_EQ(kivlog::wide_path(c.utf8, wide), c.valid) << c.utf8;
+        if (c.valid) {
+            EXPECT_TRUE(wide == c.wide) << c.utf8;
+        }
+    }
+}
+#endif
 
 // A log the proxy wrote ($KIV_PROXY_LOG; skipped when unset): read without
 // a refusal or a lost byte, every call's row where its operation says, and

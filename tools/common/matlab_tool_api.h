@@ -54,6 +54,11 @@ mxArray *mxCreateLogicalScalar(bool value);
 mxLogical *mxGetLogicals(const mxArray *array);  /* NULL for an array of another class */
 /* Frees an array and all it holds. */
 void mxDestroyArray(mxArray *array);
+/* Memory that MATLAB frees itself when the MEX function returns or
+ * fails, unless given back with mxFree first. Running out of memory
+ * raises a MATLAB error. */
+void *mxMalloc(size_t bytes);
+void mxFree(void *block);
 
 /* libmex: prints a warning and returns. */
 void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);

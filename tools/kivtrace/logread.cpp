@@ -2,7 +2,8 @@
 // walked twice: the first walk checks every line and counts the calls of
 // each operation, so that the second can fill arrays made at their exact
 // sizes, with no growing buffers in between. A MATLAB error (memory) can
-// then only come from making those arrays, after every refusal.
+// then only come from making those arrays, after every refusal, when the
+// reader holds nothing that such an error could leak.
 #include "logread.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "render.h"
+#include "widepath.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,124 +36,131 @@
 namespace kivlog {
 namespace {
 
-// ---- The files, read as they were when opened ----
+// ---- The files, with nothing a MATLAB error could leak ----
+//
+// In MATLAB an error (a refusal raised, or memory running out while an
+// array is made) leaves the MEX function by a jump that runs no
+// destructor. So the reader holds its memory in mxMalloc's blocks, which
+// MATLAB frees itself then, and has every file closed before it makes an
+// array: files are opened, read and closed by the plain functions below,
+// and refusals are raised after everything was given back.
 
 #ifdef _WIN32
-std::string system_message(DWORD error)
+using Handle = HANDLE;
+const Handle kNoFile = INVALID_HANDLE_VALUE;
+
+void system_message(DWORD error, char *why, std::size_t size)
 {
-    char text[256] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                  sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
-        text[--length] = '\0';
-    return length > 0 ? std::string(text) : "Windows error " + std::to_string(error);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, why,
+                                  static_cast<DWORD>(size), nullptr);
+    while (length > 0 && (why[length - 1] == '\r' || why[length - 1] == '\n' || why[length - 1] == '.'))
+        why[--length] = '\0';
+    if (length == 0)
+        std::snprintf(why, size, "Windows error %lu", static_cast<unsigned long>(error));
 }
-#endif
 
-// An open file, its size when opened, and reads at an offset.
-class File {
-public:
-    File() = default;
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    ~File() { close(); }
-
-    // Opens a regular file for reading; false with the system's reason in `why`.
-    bool open(const char *path, std::string &why);
-    std::size_t size() const { return size_; }
-    // Reads up to `bytes` at `offset` into `out`; the bytes read, fewer
-    // when the file has since been cut.
-    std::size_t read(std::uint64_t offset, void *out, std::size_t bytes) const;
-
-private:
-    // One read of at most `bytes` at `offset`: the bytes read, 0 at the
-    // file's end or on a failure.
-    std::size_t read_some(std::uint64_t offset, char *out, std::size_t bytes) const;
-    void close();
-    std::size_t size_ = 0;
-#ifdef _WIN32
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-#else
-    int file_ = -1;
-#endif
-};
-
-#ifdef _WIN32
-bool File::open(const char *path, std::string &why)
+// Opens a regular file for reading, with its size; false with the
+// system's reason in `why`.
+bool open_regular(const char *path, Handle &file, std::uint64_t &size, char *why, std::size_t why_size)
 {
-    file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    LARGE_INTEGER size;
-    if (file_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(file_, &size)) {
-        why = system_message(GetLastError());
+    file = kNoFile;
+    std::wstring wide;
+    if (!wide_path(path, wide)) {
+        std::snprintf(why, why_size, "its name is no valid UTF-8");
         return false;
     }
-    if (GetFileType(file_) != FILE_TYPE_DISK || (GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY)) {
-        why = "it is not a regular file";
+    file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file == kNoFile || !GetFileInformationByHandle(file, &information)) {
+        system_message(GetLastError(), why, why_size);
+        if (file != kNoFile)
+            CloseHandle(file);
+        file = kNoFile;
         return false;
     }
-    size_ = static_cast<std::size_t>(size.QuadPart);
+    if (GetFileType(file) != FILE_TYPE_DISK || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        std::snprintf(why, why_size, "it is not a regular file");
+        CloseHandle(file);
+        file = kNoFile;
+        return false;
+    }
+    size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return true;
 }
 
-std::size_t File::read_some(std::uint64_t offset, char *out, std::size_t bytes) const
+// One read of at most `bytes` at `offset`: the bytes read, 0 at the
+// file's end or on a failure.
+std::size_t read_some(Handle file, std::uint64_t offset, char *out, std::size_t bytes)
 {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD ask = bytes > (std::size_t(1) << 30) ? DWORD(1) << 30 : static_cast<DWORD>(bytes);
     DWORD got = 0;
-    return ReadFile(file_, out, ask, &got, &at) ? got : 0;
+    return ReadFile(file, out, ask, &got, &at) ? got : 0;
 }
 
-void File::close()
+void close_file(Handle file)
 {
-    if (file_ != INVALID_HANDLE_VALUE)
-        CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    if (file != kNoFile)
+        CloseHandle(file);
 }
 #else
-bool File::open(const char *path, std::string &why)
+using Handle = int;
+const Handle kNoFile = -1;
+
+// Opens a regular file for reading, with its size; false with the
+// system's reason in `why`. Opened without waiting, so that a name that
+// leads to a FIFO or a device is refused instead of holding the host in
+// open() for good; a regular file then reads as usual.
+bool open_regular(const char *path, Handle &file, std::uint64_t &size, char *why, std::size_t why_size)
 {
-    file_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file_ < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+    file = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat status;
-    const bool stated = fstat(file_, &status) == 0;
-    if (!stated || !S_ISREG(status.st_mode)) {
-        why = !stated                   ? std::strerror(errno)
-              : S_ISDIR(status.st_mode) ? "it is a folder"
-                                        : "it is not a regular file";
+    const char *problem = nullptr;
+    if (file < 0 || fstat(file, &status) != 0)
+        problem = std::strerror(errno);
+    else if (S_ISDIR(status.st_mode))
+        problem = "it is a folder";
+    else if (!S_ISREG(status.st_mode))
+        problem = "it is not a regular file";
+    else if (fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = std::strerror(errno);
+    if (problem != nullptr) {
+        std::snprintf(why, why_size, "%s", problem);
+        if (file >= 0)
+            ::close(file);
+        file = kNoFile;
         return false;
     }
-    size_ = static_cast<std::size_t>(status.st_size);
+    size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
 
-std::size_t File::read_some(std::uint64_t offset, char *out, std::size_t bytes) const
+std::size_t read_some(Handle file, std::uint64_t offset, char *out, std::size_t bytes)
 {
     ssize_t got;
     do
-        got = pread(file_, out, bytes, static_cast<off_t>(offset));
+        got = pread(file, out, bytes, static_cast<off_t>(offset));
     while (got < 0 && errno == EINTR);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-void File::close()
+void close_file(Handle file)
 {
-    if (file_ >= 0)
-        ::close(file_);
-    file_ = -1;
+    if (file >= 0)
+        ::close(file);
 }
 #endif
 
-std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
+// Reads up to `bytes` at `offset` into `out`; the bytes read, fewer when
+// the file has since been cut.
+std::size_t read_at(Handle file, std::uint64_t offset, void *out, std::size_t bytes)
 {
     std::size_t done = 0;
     while (done < bytes) {
-        const std::size_t got = read_some(offset + done, static_cast<char *>(out) + done, bytes - done);
+        const std::size_t got = read_some(file, offset + done, static_cast<char *>(out) + done, bytes - done);
         if (got == 0)
             break;
         done += got;
@@ -159,37 +168,28 @@ std::size_t File::read(std::uint64_t offset, void *out, std::size_t bytes) const
     return done;
 }
 
-// The bytes of a file as they were when it was read: at most its size
-// when opened, fewer when it was cut on the way. A log may be read while it
-// is still written, by this process's proxy or another's, and a log is cut
-// to its written length when it closes. So the log is read into memory
-// once: both walks see the same bytes, and no access can land past an end
-// that a cut has moved (in a mapping, a read there kills the host with
-// SIGBUS).
-class Snapshot {
-public:
-    bool open(const char *path, std::string &why)
-    {
-        File file;
-        if (!file.open(path, why))
-            return false;
-        if (file.size() == 0)
-            return true;
-        data_.reset(new (std::nothrow) char[file.size()]);
-        if (!data_) {
-            why = "there is not enough memory to read it";
-            return false;
-        }
-        size_ = file.read(0, data_.get(), file.size());
-        return true;
-    }
-    const char *data() const { return data_.get(); }
-    std::size_t size() const { return size_; }
+// The size of the regular file at `path` (opened and closed again).
+bool regular_size(const char *path, std::uint64_t &size, char *why, std::size_t why_size)
+{
+    Handle file;
+    if (!open_regular(path, file, size, why, why_size))
+        return false;
+    close_file(file);
+    return true;
+}
 
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-};
+// mxMalloc's block of `count` objects; MATLAB frees it on an error.
+template <typename T>
+T *taken(std::size_t count)
+{
+    return static_cast<T *>(mxMalloc(count * sizeof(T)));
+}
+
+void give_back(void *block)
+{
+    if (block != nullptr)
+        mxFree(block);
+}
 
 // ---- What a log holds ----
 
@@ -278,6 +278,7 @@ struct Line {
     int block_columns;
     int variable_count;
     Variable variables[kVariableCount];
+    bool inner;  // a call the real library made itself
 };
 
 // ---- Reading text ----
@@ -558,13 +559,19 @@ bool parse_call(const char *begin, const char *end, Line &line)
     return c.at_end();
 }
 
+// Text in the log's copy: a header's value.
+struct Text {
+    const char *begin = nullptr;
+    std::size_t length = 0;
+};
+
 // The value after a header line's key, up to the line's end.
-bool header_value(const char *begin, const char *end, const char *key, std::string &value)
+bool header_value(const char *begin, const char *end, const char *key, Text &value)
 {
     const std::size_t length = std::strlen(key);
     if (static_cast<std::size_t>(end - begin) < length || std::memcmp(begin, key, length) != 0)
         return false;
-    value.assign(begin + length, end);
+    value = Text{begin + length, static_cast<std::size_t>(end - begin) - length};
     return true;
 }
 
@@ -599,7 +606,7 @@ std::ptrdiff_t nonzero_bytes(const char *begin, const char *end)
 // The arrays of the struct, made after the first walk, filled by the second.
 struct Columns {
     double *time, *operation, *result, *duration;
-    mxLogical *threw;
+    mxLogical *threw, *inner;
     struct PerOperation {
         mxArray *record;  // the operation's struct, or nullptr when never called
         double *call;
@@ -613,9 +620,31 @@ struct Columns {
     mxArray *variable_value;
 };
 
+// A blocks file that the log names: its name in the log's copy, its size
+// when first opened, and the bytes of blocks the log's calls name in it.
+// A block is named by one call only, so those bytes never exceed the
+// file's: a log cannot make the struct larger than its two files.
+struct BlocksFile {
+    Text name;
+    std::uint64_t size;
+    std::uint64_t named;
+};
+
+// A block that a call's array waits for, read once every array is made.
+struct WaitingBlock {
+    double *data;
+    std::uint64_t offset;
+    std::size_t bytes;
+    int file;
+};
+
+constexpr std::size_t kPathSize = 4096 + 512;
+
 class Reader {
 public:
     Reader(const char *path, Problem &problem) : path_(path), problem_(problem) {}
+    // The struct, or nullptr with the problem set. Either way all the
+    // reader took is given back and no file is open.
     mxArray *read(Outcome &outcome);
 
 private:
@@ -626,24 +655,34 @@ private:
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
+    bool copy_log();
     bool first_line();
     bool walk(bool store);
     bool header(const char *begin, const char *end, bool store);
-    bool count(const Line &line);
+    bool count(const Line &line, bool last);
     void store(const Line &line);
     void store_variables(const Line &line, double call);
-    bool open_blocks(const std::string &name);
-    bool check_block(const Line &line);
+    bool open_blocks(const Text &name);
+    void blocks_path(const Text &name, char *out) const;
+    // 1 the block is whole in its file, 0 it is not (the call in flight,
+    // when its line is a part's last), -1 refused.
+    int check_block(const Line &line);
+    // A call whose block is not whole in its blocks file: the call in
+    // flight, which the first walk let through only as its part's last.
+    bool in_flight(const Line &line) const;
     void lose(bool store, std::ptrdiff_t bytes)
     {
         if (!store)  // counted once, in the first walk
             lost_ += static_cast<double>(bytes);
     }
     mxArray *make();
+    void read_blocks();
+    void give_everything_back();
 
     const char *path_;
     Problem &problem_;
-    Snapshot log_;
+    char *log_ = nullptr;  // the log's bytes as read, mxMalloc's
+    std::size_t log_size_ = 0;
     const char *content_end_ = nullptr;  // before the zero tail
     double lost_ = 0;
     std::size_t line_number_ = 0;
@@ -652,18 +691,29 @@ private:
     int parts_ = 0;
     std::int64_t first_clock_ = 0;
     double part_offset_ = 0;  // s from the first part's opening to this part's
-    const File *blocks_ = nullptr;
-    std::vector<std::pair<std::string, std::unique_ptr<File>>> blocks_files_;
+    int blocks_ = -1;         // its blocks file, in blocks_files_
+
+    // The blocks files, few: a part names one, and the parts of one
+    // file mostly the same.
+    BlocksFile first_blocks_files_[8];
+    BlocksFile *blocks_files_ = first_blocks_files_;
+    int blocks_file_count_ = 0;
+    int blocks_file_room_ = 8;
+    WaitingBlock *waiting_ = nullptr;
+    std::size_t waiting_count_ = 0;
 
     // What the first walk found.
-    std::string date_, library_, previous_, blocks_path_;
+    Text date_, library_, previous_;
+    char first_blocks_path_[kPathSize] = "";
     double process_ = 0;
     std::size_t calls_ = 0;
+    std::size_t blocks_named_ = 0;
     std::size_t per_operation_[kOperationCount] = {};
     std::size_t variable_rows_ = 0;
 
     // Where the second walk is.
     Columns columns_{};
+    double *lost_value_ = nullptr;
     std::size_t call_row_ = 0;
     std::size_t operation_row_[kOperationCount] = {};
     std::size_t variable_row_ = 0;
@@ -679,9 +729,46 @@ bool Reader::refuse(const char *reason, const char *format, ...)
     return false;
 }
 
+void Reader::give_everything_back()
+{
+    give_back(log_);
+    log_ = nullptr;
+    if (blocks_files_ != first_blocks_files_)
+        give_back(blocks_files_);
+    blocks_files_ = first_blocks_files_;
+    give_back(waiting_);
+    waiting_ = nullptr;
+}
+
+// The log's bytes, as many as it held when first opened (fewer when it
+// was cut since). A log may be read while it is still written, by this
+// process's proxy or another's, and a log is cut to its written length
+// when it closes. So the log is read into memory once: both walks see the
+// same bytes, and no access can land past an end that a cut has moved (in
+// a mapping, a read there kills the host with SIGBUS).
+bool Reader::copy_log()
+{
+    char why[256];
+    std::uint64_t size = 0;
+    if (!regular_size(path_, size, why, sizeof why))
+        return refuse("cannotOpen", "cannot open %s: %s.", path_, why);
+    if (size > std::numeric_limits<std::size_t>::max() / 2)
+        return refuse("tooLarge", "%s is too large to read (%.0f bytes).", path_, static_cast<double>(size));
+    if (size == 0)
+        return true;
+    log_ = taken<char>(static_cast<std::size_t>(size));  // with no file open
+    Handle file;
+    std::uint64_t now = 0;
+    if (!open_regular(path_, file, now, why, sizeof why))
+        return refuse("cannotOpen", "cannot open %s: %s.", path_, why);
+    log_size_ = read_at(file, 0, log_, static_cast<std::size_t>(std::min(size, now)));
+    close_file(file);
+    return true;
+}
+
 bool Reader::first_line()
 {
-    const char *begin = log_.data();
+    const char *begin = log_;
     const char *newline = static_cast<const char *>(std::memchr(begin, '\n', static_cast<std::size_t>(content_end_ - begin)));
     const char *end = newline != nullptr ? newline : content_end_;
     if (starts_with(begin, end, kFormatOneLine))
@@ -691,7 +778,20 @@ bool Reader::first_line()
     return true;
 }
 
-bool Reader::open_blocks(const std::string &name)
+// The blocks file's path: the log's folder and the name.
+void Reader::blocks_path(const Text &name, char *out) const
+{
+    const char *slash = std::strrchr(path_, '/');
+#ifdef _WIN32
+    const char *backslash = std::strrchr(path_, '\\');
+    if (backslash != nullptr && (slash == nullptr || backslash > slash))
+        slash = backslash;
+#endif
+    const int folder = slash == nullptr ? 0 : static_cast<int>(slash - path_ + 1);
+    std::snprintf(out, kPathSize, "%.*s%.*s", folder, path_, static_cast<int>(name.length), name.begin);
+}
+
+bool Reader::open_blocks(const Text &name)
 {
     // The proxy writes the blocks file beside the log; a name that leads
     // elsewhere would have a log from anywhere read any file into the struct.
@@ -700,33 +800,41 @@ bool Reader::open_blocks(const std::string &name)
 #else
     const char *const separators = "/";
 #endif
-    if (name.empty() || name == "." || name == ".." || name.find_first_of(separators) != std::string::npos)
+    const std::string_view text(name.begin, name.length);
+    if (text.empty() || text == "." || text == ".." || text.find_first_of(separators) != std::string_view::npos ||
+        text.find('\0') != std::string_view::npos || text.size() > 1024)
         return refuse("blocks", "line %zu of %s names its blocks file \"%.200s\", which is no file name in the log's "
-                      "folder.", line_number_, path_, name.c_str());
-    std::string folder(path_);
-    const std::size_t slash = folder.find_last_of("/\\");
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    const std::string path = folder + name;
-    if (blocks_path_.empty())
-        blocks_path_ = path;
-    for (const auto &file : blocks_files_) {
-        if (file.first == path) {
-            blocks_ = file.second.get();
+                      "folder.", line_number_, path_, std::string(text.substr(0, 200)).c_str());
+    for (int f = 0; f < blocks_file_count_; ++f) {
+        if (std::string_view(blocks_files_[f].name.begin, blocks_files_[f].name.length) == text) {
+            blocks_ = f;
             return true;
         }
     }
-    blocks_files_.emplace_back(path, std::unique_ptr<File>(new File));
-    File &file = *blocks_files_.back().second;
-    std::string why;
-    if (!file.open(path.c_str(), why))
-        return refuse("blocks", "cannot open %s, the blocks file of %s: %s.", path.c_str(), path_, why.c_str());
-    blocks_ = &file;
+    char path[kPathSize];
+    blocks_path(name, path);
+    if (first_blocks_path_[0] == '\0')
+        std::snprintf(first_blocks_path_, sizeof first_blocks_path_, "%s", path);
+    char why[256];
+    std::uint64_t size = 0;
+    if (!regular_size(path, size, why, sizeof why))
+        return refuse("blocks", "cannot open %s, the blocks file of %s: %s.", path, path_, why);
+    if (blocks_file_count_ == blocks_file_room_) {
+        BlocksFile *more = taken<BlocksFile>(2 * static_cast<std::size_t>(blocks_file_room_));
+        std::copy(blocks_files_, blocks_files_ + blocks_file_count_, more);
+        if (blocks_files_ != first_blocks_files_)
+            give_back(blocks_files_);
+        blocks_files_ = more;
+        blocks_file_room_ *= 2;
+    }
+    blocks_ = blocks_file_count_++;
+    blocks_files_[blocks_] = BlocksFile{name, size, 0};
     return true;
 }
 
 bool Reader::header(const char *begin, const char *end, bool store)
 {
-    std::string value;
+    Text value;
     if (starts_with(begin, end, kFormatLine)) {
         std::int64_t format = 0;
         Cursor c{begin + std::strlen(kFormatLine), end};
@@ -736,12 +844,12 @@ bool Reader::header(const char *begin, const char *end, bool store)
                           begin + std::strlen(kFormatLine), kFormat);
         ++parts_;
         part_offset_ = 0;
-        blocks_ = nullptr;
+        blocks_ = -1;
         return true;
     }
     const bool first = parts_ == 1;
     if (header_value(begin, end, "# clock ", value)) {
-        Cursor c{begin + 8, end};
+        Cursor c{value.begin, end};
         std::int64_t clock = 0;
         if (!c.integer(clock))
             return true;  // a note, then
@@ -749,10 +857,10 @@ bool Reader::header(const char *begin, const char *end, bool store)
             first_clock_ = clock;
         part_offset_ = (static_cast<double>(clock) - static_cast<double>(first_clock_)) / 1e9;
     } else if (header_value(begin, end, "# blocks ", value)) {
-        return open_blocks(value);
+        return store ? (open_blocks(value), true) : open_blocks(value);
     } else if (header_value(begin, end, "# at open", value)) {
         Line line;
-        Cursor c{begin + 9, end};
+        Cursor c{value.begin, end};
         if (!variables(c, line) || (c.spaces(), !c.at_end()))
             return refuse("damaged", "line %zu of %s, the variables at a part's opening, cannot be read.",
                           line_number_, path_);
@@ -761,36 +869,75 @@ bool Reader::header(const char *begin, const char *end, bool store)
         else
             variable_rows_ += static_cast<std::size_t>(line.variable_count);
     } else if (first && !store) {
-        if (header_value(begin, end, "# opened ", value))
-            date_ = value.substr(0, value.rfind(" (local time)"));
-        else if (header_value(begin, end, "# real library ", value))
+        if (header_value(begin, end, "# opened ", value)) {
+            const std::string_view date(value.begin, value.length);
+            const std::size_t local = date.rfind(" (local time)");
+            date_ = Text{value.begin, local == std::string_view::npos ? value.length : local};
+        } else if (header_value(begin, end, "# real library ", value)) {
             library_ = value;
-        else if (header_value(begin, end, "# process ", value))
-            process_ = std::strtod(value.c_str(), nullptr);
-        else if (header_value(begin, end, "# previous part ", value))
+        } else if (header_value(begin, end, "# process ", value)) {
+            Cursor c{value.begin, end};
+            std::int64_t process = 0;
+            process_ = c.integer(process) ? static_cast<double>(process) : 0;
+        } else if (header_value(begin, end, "# previous part ", value)) {
             previous_ = value;
+        }
     }
     return true;
 }
 
-bool Reader::check_block(const Line &line)
+std::uint64_t block_bytes(const Line &line)
 {
-    if (line.block_rows == 0 || line.block_columns == 0)
-        return true;  // nothing to read
-    if (blocks_ == nullptr)
-        return refuse("blocks", "line %zu of %s reads a block, but its part names no blocks file.", line_number_, path_);
-    const double bytes = 8.0 * line.block_rows * line.block_columns;
-    if (static_cast<double>(line.block_offset) + bytes > static_cast<double>(blocks_->size()))
-        return refuse("blocks", "line %zu of %s reads a block at byte %lld of %d x %d doubles, past the end of its "
-                      "blocks file (%zu bytes).", line_number_, path_, static_cast<long long>(line.block_offset),
-                      line.block_rows, line.block_columns, blocks_->size());
-    return true;
+    return 8 * static_cast<std::uint64_t>(line.block_rows) * static_cast<std::uint64_t>(line.block_columns);
 }
 
-bool Reader::count(const Line &line)
+bool Reader::in_flight(const Line &line) const
 {
-    if (kOperations[line.operation].values == Values::block && line.wrote && !check_block(line))
+    if (kOperations[line.operation].values != Values::block || !line.wrote || block_bytes(line) == 0 || blocks_ < 0)
         return false;
+    const BlocksFile &file = blocks_files_[blocks_];
+    const std::uint64_t offset = static_cast<std::uint64_t>(line.block_offset);
+    return offset > file.size || block_bytes(line) > file.size - offset;
+}
+
+int Reader::check_block(const Line &line)
+{
+    if (block_bytes(line) == 0)
+        return 1;  // nothing to read
+    if (blocks_ < 0)
+        return refuse("blocks", "line %zu of %s reads a block, but its part names no blocks file.", line_number_, path_),
+               -1;
+    if (in_flight(line))
+        return 0;
+    BlocksFile &file = blocks_files_[blocks_];
+    const std::uint64_t bytes = block_bytes(line);
+    if (bytes > file.size - file.named)
+        return refuse("blocks", "line %zu of %s reads a block of %d x %d doubles, but the calls up to it name more "
+                      "blocks than its blocks file holds (%.0f bytes): two calls name one block.",
+                      line_number_, path_, line.block_rows, line.block_columns, static_cast<double>(file.size)),
+               -1;
+    file.named += bytes;
+    ++blocks_named_;
+    return 1;
+}
+
+// Counts a call line; `last`: it is its part's last line.
+bool Reader::count(const Line &line, bool last)
+{
+    if (kOperations[line.operation].values == Values::block && line.wrote) {
+        const int whole = check_block(line);
+        if (whole < 0)
+            return false;
+        if (whole == 0 && !last) {
+            const BlocksFile &file = blocks_files_[blocks_];
+            return refuse("blocks", "line %zu of %s reads a block at byte %lld of %d x %d doubles, past the end of "
+                          "its blocks file (%.0f bytes).", line_number_, path_,
+                          static_cast<long long>(line.block_offset), line.block_rows, line.block_columns,
+                          static_cast<double>(file.size));
+        }
+        if (whole == 0)
+            return false;  // the call in flight: its block was being stored
+    }
     ++calls_;
     ++per_operation_[line.operation];
     variable_rows_ += static_cast<std::size_t>(line.variable_count);
@@ -828,6 +975,7 @@ void Reader::store(const Line &line)
     columns_.result[row] = line.result;
     columns_.duration[row] = line.duration;
     columns_.threw[row] = line.threw;
+    columns_.inner[row] = line.inner;
     out.call[k] = static_cast<double>(row + 1);
 
     const int arguments = argument_columns(operation);
@@ -860,15 +1008,9 @@ void Reader::store(const Line &line)
     } else if (line.wrote && operation.values == Values::block) {
         mxArray *cell = mxCreateDoubleMatrix_700(line.block_rows, line.block_columns, mxREAL);
         const std::size_t bytes = 8 * static_cast<std::size_t>(line.block_rows) * static_cast<std::size_t>(line.block_columns);
-        // Little-endian, as the file. Only a cut made since the first
-        // walk measured the file leaves bytes unread: they are NaN, and lost.
-        // An empty block needs no blocks file.
-        double *block = mxGetPr(cell);
-        const std::size_t got = bytes > 0 ? blocks_->read(static_cast<std::uint64_t>(line.block_offset), block, bytes) : 0;
-        if (got < bytes) {
-            std::fill(block + got / 8, block + bytes / 8, std::numeric_limits<double>::quiet_NaN());
-            lost_ += static_cast<double>(bytes - got);
-        }
+        if (bytes > 0)  // read once every array is made; an empty block needs no blocks file
+            waiting_[waiting_count_++] = WaitingBlock{mxGetPr(cell), static_cast<std::uint64_t>(line.block_offset),
+                                                      bytes, blocks_};
         mxSetCell_700(out.cells, static_cast<int>(k), cell);
     } else if (operation.values == Values::list || operation.values == Values::block) {
         mxSetCell_700(out.cells, static_cast<int>(k), mxCreateDoubleMatrix_700(0, 0, mxREAL));
@@ -879,14 +1021,17 @@ void Reader::store(const Line &line)
 // Walks every line. A line that cannot be read, or was not written whole,
 // is skipped and counted as lost when it is the last of its part: the end
 // of the file, zero bytes (a killed process's tail) or the next part's
-// first line follows it. Anywhere else it is damage.
+// first line follows it. So is a last line whose block is not whole in the
+// blocks file: the call in flight. Anywhere else it is damage.
 bool Reader::walk(bool store)
 {
-    const char *p = log_.data();
+    const char *p = log_;
     const char *const end = content_end_;
     line_number_ = 0;
     parts_ = 0;
+    blocks_ = -1;
     Line line;
+    line.inner = false;
     while (p < end) {
         ++line_number_;
         const char *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -912,16 +1057,21 @@ bool Reader::walk(bool store)
             break;
         }
         const char *next = newline + 1;
+        const bool last = next == end || *next == '\0' || starts_with(next, end, kFormatLine);
         if (p == line_end) {
         } else if (*p == '#') {
             if (!header(p, line_end, store))
                 return false;
         } else if (parse_call(p, line_end, line)) {
-            if (store)
-                this->store(line);
-            else if (!count(line))
-                return false;
-        } else if (next == end || *next == '\0' || starts_with(next, end, kFormatLine)) {
+            if (store) {
+                if (!in_flight(line))
+                    this->store(line);
+            } else if (!count(line, last)) {
+                if (problem_.reason[0] != '\0')
+                    return false;
+                lose(store, next - p);
+            }
+        } else if (last) {
             lose(store, next - p);
         } else {
             return refuse("damaged", "line %zu of %s cannot be read as a call: \"%.60s%s\".", line_number_, path_,
@@ -940,10 +1090,25 @@ mxArray *string_cell(const char *const *names, int count)
     return cell;
 }
 
+mxArray *string_of(const Text &text)
+{
+    char copy[kPathSize];
+    std::snprintf(copy, sizeof copy, "%.*s", static_cast<int>(std::min<std::size_t>(text.length, kPathSize - 1)),
+                  text.begin != nullptr ? text.begin : "");
+    return mxCreateString(copy);
+}
+
 mxArray *column(std::size_t rows, double *&data)
 {
     mxArray *array = mxCreateDoubleMatrix_700(static_cast<int>(rows), 1, mxREAL);
     data = mxGetPr(array);
+    return array;
+}
+
+mxArray *flag_column(std::size_t rows, mxLogical *&data)
+{
+    mxArray *array = mxCreateLogicalMatrix_700(static_cast<int>(rows), 1);
+    data = mxGetLogicals(array);
     return array;
 }
 
@@ -957,12 +1122,10 @@ mxArray *structure(const char *const *names, int count, mxArray *const *values)
 
 mxArray *Reader::make()
 {
-    const int n = static_cast<int>(calls_);
-    static const char *const call_fields[] = {"time", "operation", "result", "duration", "threw"};
-    mxArray *threw = mxCreateLogicalMatrix_700(n, 1);
-    columns_.threw = mxGetLogicals(threw);
-    mxArray *const call_columns[] = {column(calls_, columns_.time), column(calls_, columns_.operation),
-                                     column(calls_, columns_.result), column(calls_, columns_.duration), threw};
+    static const char *const call_fields[] = {"time", "operation", "result", "duration", "threw", "inner"};
+    mxArray *const call_columns[] = {column(calls_, columns_.time),     column(calls_, columns_.operation),
+                                     column(calls_, columns_.result),   column(calls_, columns_.duration),
+                                     flag_column(calls_, columns_.threw), flag_column(calls_, columns_.inner)};
 
     for (int o = 0; o < kOperationCount; ++o) {
         const std::size_t count = per_operation_[o];
@@ -988,9 +1151,7 @@ mxArray *Reader::make()
         }
         static const char *const fields[] = {"call", "arguments", "values", "none"};
         if (o == kGetNoise) {
-            mxArray *none = mxCreateLogicalMatrix_700(rows, 1);
-            out.none = mxGetLogicals(none);
-            mxArray *const record[] = {call, arguments, values, none};
+            mxArray *const record[] = {call, arguments, values, flag_column(count, out.none)};
             out.record = structure(fields, 4, record);
         } else {
             mxArray *const record[] = {call, arguments, values};
@@ -1005,48 +1166,85 @@ mxArray *Reader::make()
                                          columns_.variable_value};
 
     static const char *const header_fields[] = {"date", "library", "process", "file", "blocks", "previous", "parts"};
-    mxArray *const header_values[] = {mxCreateString(date_.c_str()),       mxCreateString(library_.c_str()),
-                                      mxCreateDoubleScalar(process_),      mxCreateString(path_),
-                                      mxCreateString(blocks_path_.c_str()), mxCreateString(previous_.c_str()),
+    mxArray *const header_values[] = {string_of(date_),          string_of(library_),
+                                      mxCreateDoubleScalar(process_), mxCreateString(path_),
+                                      mxCreateString(first_blocks_path_), string_of(previous_),
                                       mxCreateDoubleScalar(parts_)};
 
-    std::vector<const char *> names = {"format", "header", "names", "calls"};
-    std::vector<mxArray *> values = {mxCreateDoubleScalar(kFormat), structure(header_fields, 7, header_values),
-                                     nullptr, structure(call_fields, 5, call_columns)};
-    values[2] = string_cell(kivrender::kOperationNames, kOperationCount);
+    constexpr int kMostFields = 4 + kOperationCount + 2;
+    const char *names[kMostFields] = {"format", "header", "names", "calls"};
+    mxArray *values[kMostFields] = {mxCreateDoubleScalar(kFormat), structure(header_fields, 7, header_values),
+                                    string_cell(kivrender::kOperationNames, kOperationCount),
+                                    structure(call_fields, 6, call_columns)};
+    int fields = 4;
     for (int o = 0; o < kOperationCount; ++o) {
         if (columns_.operations[o].record != nullptr) {
-            names.push_back(kivrender::kOperationNames[o]);
-            values.push_back(columns_.operations[o].record);
+            names[fields] = kivrender::kOperationNames[o];
+            values[fields++] = columns_.operations[o].record;
         }
     }
-    names.push_back("variables");
-    values.push_back(structure(variable_fields, 3, variable_columns));
-    names.push_back("lost");
-    values.push_back(mxCreateDoubleScalar(lost_));
-    return structure(names.data(), static_cast<int>(names.size()), values.data());
+    names[fields] = "variables";
+    values[fields++] = structure(variable_fields, 3, variable_columns);
+    names[fields] = "lost";
+    values[fields++] = column(1, lost_value_);
+    return structure(names, fields, values);
+}
+
+// The blocks, into their arrays, a blocks file at a time. Only a cut made
+// since the first walk measured the file leaves bytes unread: they are
+// NaN, and lost. Nothing here can raise a MATLAB error, so a file may be
+// open.
+void Reader::read_blocks()
+{
+    for (int f = 0; f < blocks_file_count_; ++f) {
+        char path[kPathSize];
+        blocks_path(blocks_files_[f].name, path);
+        Handle file = kNoFile;
+        std::uint64_t size = 0;
+        char why[256];
+        if (!open_regular(path, file, size, why, sizeof why))
+            file = kNoFile;
+        for (std::size_t b = 0; b < waiting_count_; ++b) {
+            const WaitingBlock &block = waiting_[b];
+            if (block.file != f)
+                continue;
+            const std::size_t got = file != kNoFile ? read_at(file, block.offset, block.data, block.bytes) : 0;
+            if (got < block.bytes) {
+                std::fill(block.data + got / 8, block.data + block.bytes / 8, std::numeric_limits<double>::quiet_NaN());
+                lost_ += static_cast<double>(block.bytes - got);
+            }
+        }
+        close_file(file);
+    }
 }
 
 mxArray *Reader::read(Outcome &outcome)
 {
-    std::string why;
-    if (!log_.open(path_, why)) {
-        refuse("cannotOpen", "cannot open %s: %s.", path_, why.c_str());
+    if (!copy_log()) {
+        give_everything_back();
         return nullptr;
     }
-    content_end_ = log_.data() + log_.size();
-    while (content_end_ > log_.data() && content_end_[-1] == '\0')
+    content_end_ = log_ + log_size_;
+    while (content_end_ > log_ && content_end_[-1] == '\0')
         --content_end_;
-    outcome.zeros = static_cast<double>(log_.data() + log_.size() - content_end_);
-    if (content_end_ == log_.data()) {
+    outcome.zeros = static_cast<double>(log_ + log_size_ - content_end_);
+    if (content_end_ == log_) {
+        give_everything_back();
         refuse("empty", "%s is empty: it holds no kivtrace log.", path_);
         return nullptr;
     }
-    if (!first_line() || !walk(false))
+    if (!first_line() || !walk(false)) {
+        give_everything_back();
         return nullptr;
+    }
+    if (blocks_named_ > 0)
+        waiting_ = taken<WaitingBlock>(blocks_named_);
     mxArray *log = make();
     walk(true);
+    read_blocks();
+    *lost_value_ = lost_;  // once the blocks are read
     outcome.lost = lost_;
+    give_everything_back();
     return log;
 }
 
