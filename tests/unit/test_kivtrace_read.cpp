@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "log3_builder.h"
 #include "log_values.h"
 #include "mexhost.h"
 #include "scratch_files.h"
@@ -459,6 +461,404 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     }
     EXPECT_EQ(last, static_cast<std::size_t>(kCalls));
     EXPECT_GT(grew, 2u) << "in " << reads << " reads, the log was never met growing";
+}
+
+// ---- The binary format ----
+
+using test::Log3;
+namespace log3 = kivtrace::log3;
+
+// `a` and `b` hold the same: fields, shapes, classes, and every double's
+// bits (durations, whose text rounds them, within 1e-15 s).
+void expect_same(const mxArray *a, const mxArray *b, const std::string &where)
+{
+    ASSERT_TRUE(a != nullptr && b != nullptr) << where;
+    ASSERT_EQ(host::is_struct(a), host::is_struct(b)) << where;
+    ASSERT_EQ(host::is_cell(a), host::is_cell(b)) << where;
+    ASSERT_EQ(host::is_char(a), host::is_char(b)) << where;
+    ASSERT_EQ(mxIsLogical(a), mxIsLogical(b)) << where;
+    ASSERT_EQ(host::rows(a), host::rows(b)) << where;
+    ASSERT_EQ(host::columns(a), host::columns(b)) << where;
+    if (host::is_struct(a)) {
+        ASSERT_EQ(host::field_names(a), host::field_names(b)) << where;
+        for (const std::string &name : host::field_names(a))
+            expect_same(host::field(a, name), host::field(b, name), where + "." + name);
+    } else if (host::is_cell(a)) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(host::rows(a) * host::columns(a)); ++i)
+            expect_same(host::cell(a, i), host::cell(b, i), where + "{" + std::to_string(i + 1) + "}");
+    } else if (host::is_char(a)) {
+        EXPECT_EQ(host::text(a), host::text(b)) << where;
+    } else if (where.size() >= 9 && where.compare(where.size() - 9, 9, ".duration") == 0) {
+        const std::vector<double> x = host::values(a), y = host::values(b);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(x[i], y[i], 1e-15) << where << "(" << i + 1 << ")";
+    } else {
+        EXPECT_EQ(bits(host::values(a)), bits(host::values(b))) << where;
+    }
+}
+
+log3::Arguments arguments_of(const void *data, std::size_t size)
+{
+    log3::Arguments arguments{};
+    std::memcpy(arguments.bytes, data, size);
+    return arguments;
+}
+
+template <typename T>
+log3::Arguments arguments_of(const T &value)
+{
+    return arguments_of(&value, sizeof value);
+}
+
+log3::Values pair(double a, double b)
+{
+    log3::Values values{};
+    values.pair[0] = a;
+    values.pair[1] = b;
+    return values;
+}
+
+log3::Values span(std::uint64_t offset, std::uint64_t count)
+{
+    log3::Values values{};
+    values.span.offset = offset;
+    values.span.count = count;
+    return values;
+}
+
+log3::Values record(float a, float b, float c, float d)
+{
+    log3::Values values{};
+    values.record[0] = a;
+    values.record[1] = b;
+    values.record[2] = c;
+    values.record[3] = d;
+    return values;
+}
+
+// The calls of kEveryCall as the binary format holds them (ticks in ns).
+Log3 every_call_binary(const std::string &blocks)
+{
+    Log3 log;
+    Log3::Part part;
+    part.blocks = blocks;
+    log.part(part);
+    log.at_open(Log3::variables(0, 0, {0, 0, 0, 0, 0, 0, 0}, 7));
+    auto at = [](std::uint64_t us, std::uint64_t ns) {
+        Log3::Call c{};
+        c.start = us * 1000;
+        c.end = c.start + ns;
+        return c;
+    };
+    Log3::Call c = at(158, 18835);
+    c.operation = 1;
+    struct { std::int32_t board, channels; } init{0, 4};
+    c.arguments = arguments_of(init);
+    c.changed = true;
+    c.variables = Log3::variables(4, 0, {0, 0, 0, 0, 0, 0, 0}, log3::kHasNChans);
+    log.call(c);
+    c = at(200, 1500);
+    c.operation = 2;
+    c.result = -3;
+    log.call(c);
+    c = at(300, 250);
+    c.operation = 3;
+    c.arguments = arguments_of(std::int32_t{-7});
+    c.changed = true;
+    c.variables = Log3::variables(4, 0, {0, 0, 0, 0, 0, 0, 0}, log3::kHasStatus);
+    log.call(c);
+    c = at(400, 1162);
+    c.operation = 4;
+    c.result = 1;
+    c.arguments = arguments_of(std::int64_t{9007199254740993});
+    c.changed = true;
+    c.variables = Log3::variables(4, 0, {1, -0.0, nan(), test::kTiny, 1e308, 0.30000000000000004, -INFINITY},
+                                  log3::kHasStatus);
+    log.call(c);
+    c = at(500, 30500);
+    c.operation = 5;
+    c.values = span(0, 4096);
+    log.call(c);
+    c = at(600, 2000);
+    c.operation = 6;
+    c.values = span(0, 2);
+    c.payload = doubles_bytes({0.1, 0.3333333333333333});
+    log.call(c);
+    c = at(700, 2000);
+    c.operation = 7;
+    struct { std::int32_t count; std::uint16_t shape, unused; float scalex, scaley; } window{2, 1, 0, 0.5f, -0.0f};
+    c.arguments = arguments_of(window);
+    c.values = span(0, 10);
+    c.payload = Log3::floats({1, 2, 3, 4, 5, -6, 7.5f, 8, 9, 0.1f});
+    log.call(c);
+    c = at(800, 100);
+    c.operation = 8;
+    c.arguments = arguments_of(std::uint8_t{1});
+    log.call(c);
+    c = at(900, 100);
+    c.operation = 9;
+    c.values = pair(nan(), 1e308);
+    log.call(c);
+    c = at(1000, 100);
+    c.operation = 9;
+    c.flags = log3::kNoPair;
+    log.call(c);
+    c = at(1100, 200);
+    c.operation = 10;
+    c.arguments = arguments_of(record(0.5f, -1.5f, 0, 0).record, 8);
+    c.values = record(0.5f, -1.5f, -0.0f, 3.4028234663852886e+38f);
+    log.call(c);
+    c = at(1200, 200);
+    c.operation = 11;
+    c.values = record(0, 0, 0, 0);
+    log.call(c);
+    c = at(1300, 100);
+    c.operation = 12;
+    c.arguments = arguments_of(std::int64_t{1});
+    c.values = pair(3, -4);
+    c.changed = true;
+    c.variables = Log3::variables(4, 1, {1, -0.0, nan(), test::kTiny, 1e308, 0.30000000000000004, -INFINITY},
+                                  log3::kHasUsemouse);
+    log.call(c);
+    c = at(1400, 300);
+    c.operation = 13;
+    c.values = pair(2.2250738585072009e-308, -0.0);
+    log.call(c);
+    c = at(1500, 500);
+    c.operation = 14;
+    c.values = pair(0.1, 1.0000000000000002);
+    log.call(c);
+    c = at(1600, 100);
+    c.operation = 15;
+    c.arguments = arguments_of(std::uint16_t{65535});
+    log.call(c);
+    c = at(1700, 100);
+    c.operation = 16;
+    struct { std::int32_t bit; std::uint16_t value; } bit{3, 1};
+    c.arguments = arguments_of(bit);
+    log.call(c);
+    c = at(1800, 100);
+    c.operation = 17;
+    struct { std::uint16_t a, unused[3]; std::int64_t b; } pulse{2, {0, 0, 0}, -4294967296};
+    c.arguments = arguments_of(pulse);
+    log.call(c);
+    c = at(1900, 100);
+    c.operation = 18;
+    c.result = 5;
+    c.arguments = arguments_of(0.1f);
+    log.call(c);
+    c = at(2000, 4000);
+    c.operation = 6;
+    c.flags = log3::kThrew;
+    log.call(c);
+    c = at(2100, 1000);
+    c.operation = 14;
+    c.flags = log3::kThrew;
+    log.call(c);
+    log.closing(21);
+    return log;
+}
+
+TEST(KivtraceRead, ABinaryLogReadsAsTheSameCallsInTextDo)
+{
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    const Read text(write_file("every.log", kHeader + kEveryCall));
+    const Read binary(write_file("every3.log", every_call_binary("every.log.blocks").bytes));
+    ASSERT_FALSE(text.result.failed) << text.result.message;
+    ASSERT_FALSE(binary.result.failed) << binary.result.identifier << ": " << binary.result.message;
+    EXPECT_TRUE(binary.result.warnings.empty()) << binary.result.warnings[0].message;
+    EXPECT_EQ(host::values(binary.at("format")), std::vector<double>{3});
+    EXPECT_EQ(host::text(binary.at("header", "file")), scratch_folder() + "/every3.log");
+    ASSERT_EQ(host::field_names(text.log()), host::field_names(binary.log()));
+    for (const std::string &name : host::field_names(text.log()))
+        if (name != "format" && name != "header")
+            expect_same(text.at(name), binary.at(name), "LOG." + name);
+    ASSERT_EQ(host::field_names(text.at("header")), host::field_names(binary.at("header")));
+    for (const std::string &name : host::field_names(text.at("header")))
+        if (name != "file")
+            expect_same(text.at("header", name), binary.at("header", name), "LOG.header." + name);
+}
+// A counter's ticks read back as seconds since the first part opened: on
+// the line through the calibrations around them, past the last along the
+// last one; a second part lines up on the monotonic clock; inner calls are
+// marked.
+TEST(KivtraceRead, BinaryTimesFollowTheCalibrationsAndPartsLineUpOnTheMonotonicClock)
+{
+    Log3 log;
+    Log3::Part counter;
+    counter.clock = log3::kClockTsc;
+    counter.rate = 3e9;
+    counter.ticks = 1000000000000;
+    counter.monotonic = 7000000000;
+    log.part(counter);
+    auto word = [](std::uint64_t start, std::uint16_t flags = 0) {
+        Log3::Call c{};
+        c.operation = 15;
+        c.flags = flags;
+        c.start = start;
+        c.end = start + 3000;
+        return c;
+    };
+    const std::uint64_t t0 = counter.ticks;
+    log.call(word(t0 + 1500000000));
+    log.calibration(t0 + 3000000000, counter.monotonic + 1000001000);  // the counter 1 ppm slow
+    log.call(word(t0 + 4500000000, log3::kInner));
+    log.calibration(t0 + 6000000000, counter.monotonic + 2000003000);
+    log.call(word(t0 + 7500000000));
+    Log3::Part later;  // ns, 10 s after the first
+    later.monotonic = counter.monotonic + 10000000000;
+    later.ticks = later.monotonic;
+    log.part(later);
+    log.call(word(later.ticks + 1000));
+
+    const Read read(write_file("clock.log", log.bytes));
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    const std::vector<double> time = read.column("calls", "time");
+    const std::vector<double> duration = read.column("calls", "duration");
+    const std::vector<double> expected = {0.5000005, 1.000001 + 0.500001, 2.000003 + 0.500001, 10.000001};
+    ASSERT_EQ(time.size(), expected.size());
+    for (std::size_t i = 0; i < time.size(); ++i)
+        EXPECT_NEAR(time[i], expected[i], 1e-12) << "call " << i + 1;
+    EXPECT_NEAR(duration[0], 1.000001e-6, 1e-15);
+    EXPECT_NEAR(duration[2], 1.000002e-6, 1e-15);
+    EXPECT_NEAR(duration[3], 3e-6, 1e-15);
+    EXPECT_EQ(read.column("calls", "inner"), (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{2});
+}
+
+// How a binary log ends or breaks: each case read as far as it holds,
+// with what could not be read counted and warned of; a damaged part never
+// hides the parts after it.
+TEST(KivtraceRead, ABinaryLogThatWasKilledOrDamagedReadsUpToTheDamageAndGoesOnAtTheNextPart)
+{
+    Log3::Part part;
+    part.blocks = "every.log.blocks";
+    auto base = [&] {
+        Log3 log;
+        log.part(part);
+        log.at_open(Log3::variables(0, 0, {0, 0, 0, 0, 0, 0, 0}, 7));
+        Log3::Call word{};
+        word.operation = 15;
+        word.start = 100000;
+        word.end = 100100;
+        word.arguments = arguments_of(std::uint16_t{1});
+        log.call(word);
+        Log3::Call eye{};
+        eye.operation = 14;
+        eye.start = 200000;
+        eye.end = 200500;
+        eye.values = pair(1, 2);
+        log.call(eye);
+        return log;
+    };
+    auto then = [&](Log3 log, const std::string &tail, bool next_part) {
+        log.bytes += tail;
+        if (next_part) {
+            Log3::Part next = part;
+            next.monotonic += 1000000000;
+            log.part(next);
+            Log3::Call bit{};
+            bit.operation = 16;
+            bit.start = next.monotonic + 50000;
+            bit.end = bit.start + 100;
+            log.call(bit);
+        }
+        return log.bytes;
+    };
+    Log3 whole = base();
+    whole.closing(2);
+    const std::string zeros(65536, '\0');
+    // A record stored but for its head: its bytes, after a head of zeros.
+    Log3 body;
+    Log3::Call eye{};
+    eye.operation = 14;
+    eye.start = 300000;
+    eye.values = pair(5, 6);
+    body.call(eye);
+    std::string headless = body.bytes;
+    std::memset(&headless[0], 0, 8);
+    const double headless_lost = static_cast<double>(headless.size() - std::count(headless.begin(), headless.end(), '\0'));
+    // A head that makes no sense: a size that is no multiple of 8.
+    std::string bad_head(16, '\x01');
+    const double bad_lost = 16;
+    Log3 in_flight = base();
+    Log3::Call block{};
+    block.operation = 5;
+    block.start = 400000;
+    block.values = span(32768, 4096);  // past the one block in the blocks file
+    in_flight.call(block);
+    Log3 unknown = base();
+    Log3::Call nineteen{};
+    nineteen.operation = 19;
+    unknown.call(nineteen);
+    Log3 killed_header;
+    Log3::Part unstored = part;
+    unstored.magic = false;
+    killed_header.part(unstored);
+    killed_header.at_open(Log3::variables(0, 0, {0, 0, 0, 0, 0, 0, 0}, 7));
+    const double killed_lost = static_cast<double>(
+        killed_header.bytes.size() - std::count(killed_header.bytes.begin(), killed_header.bytes.end(), '\0'));
+
+    const Ending endings[] = {
+        {"a whole, closed part", whole.bytes, 2, 0, {}},
+        {"a part the log grew ahead of", then(base(), zeros, false), 2, 0, {"kiv:kivtrace:zeroTail"}},
+        {"a record stored but for its head", then(base(), headless + zeros, false), 2, headless_lost,
+         {"kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail"}},
+        {"a record stored but for its head, then the next part", then(base(), headless, true), 3, headless_lost,
+         {"kiv:kivtrace:lostBytes"}},
+        {"a damaged head, then the next part", then(base(), bad_head, true), 3, bad_lost, {"kiv:kivtrace:lostBytes"}},
+        {"a call whose block is not whole", then(in_flight, "", true), 3, 64, {"kiv:kivtrace:lostBytes"}},
+        // Damage counts its bytes but zeros (room never written looks the same): 3 of the head's.
+        {"a call of no operation, then the next part", then(unknown, "", true), 3, 3, {"kiv:kivtrace:lostBytes"}},
+        {"a first header killed before its magic, then a part", then(killed_header, "", true), 1, killed_lost,
+         {"kiv:kivtrace:lostBytes"}},
+        {"a text part's first line cut, then a binary part", then(Log3{"# kivtrace l"}, zeros, true), 1, 12,
+         {"kiv:kivtrace:lostBytes"}},
+        {"a text part, then a binary part", then(Log3{kShort}, "", true), 3, 0, {}},
+    };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    for (const Ending &ending : endings) {
+        const Read read(write_file("ending3.log", ending.tail));
+        ASSERT_FALSE(read.result.failed) << ending.what << ": " << read.result.identifier << " " << read.result.message;
+        EXPECT_EQ(static_cast<double>(host::rows(read.at("calls", "time"))), ending.calls) << ending.what;
+        EXPECT_EQ(host::values(read.at("lost")), std::vector<double>{ending.lost}) << ending.what;
+        std::vector<std::string> identifiers;
+        for (const host::Warning &warning : read.result.warnings)
+            identifiers.push_back(warning.identifier);
+        EXPECT_EQ(identifiers, ending.warnings) << ending.what;
+    }
+}
+
+TEST(KivtraceRead, ABinaryPartOfAnotherFormatOrThatNamesOneBlockTwiceIsRefused)
+{
+    Log3::Part part;
+    part.blocks = "every.log.blocks";
+    Log3 later;
+    later.part(part);
+    later.bytes[offsetof(log3::PartHeader, format)] = 4;
+    Log3 twice;
+    twice.part(part);
+    Log3::Call block{};
+    block.operation = 5;
+    block.values = span(0, 4096);
+    twice.call(block);
+    twice.call(block);
+    Log3 elsewhere;
+    part.blocks = "../every.log.blocks";
+    elsewhere.part(part);
+    const Refusal refusals[] = {
+        {"a part of format 4", later.bytes, "format", "format 4"},
+        {"one block named twice", twice.bytes, "blocks", "two calls name one block"},
+        {"a blocks file in another folder", elsewhere.bytes, "blocks", "no file name in the log's folder"},
+    };
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    for (const Refusal &refusal : refusals) {
+        const Read read(write_file("refused3.log", refusal.content));
+        ASSERT_TRUE(read.result.failed) << refusal.what;
+        EXPECT_EQ(read.result.identifier, std::string("kiv:kivtrace:") + refusal.reason) << refusal.what;
+        EXPECT_NE(read.result.message.find(refusal.says), std::string::npos) << refusal.what << ": " << read.result.message;
+        EXPECT_EQ(read.result.message.rfind("kivtrace: ", 0), 0u) << read.result.message;
+    }
 }
 
 #if !defined(_WIN32)

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "record.h"
 #include "render.h"
 #include "widepath.h"
 
@@ -248,10 +249,14 @@ const char *const kVariables[] = {"nChans", "Status", "Usemouse"};
 constexpr int kVariableCount = 3;
 constexpr int kStatusCount = 7;
 
-// A list of numbers in the text, "[a b c]": where its first number starts, and how many.
+// A list of numbers in the log: in the text, "[a b c]" (where its first
+// number starts, and how many); in a binary record, little-endian doubles
+// or floats.
+enum class Encoding { text, doubles, floats };
 struct Span {
     const char *begin = nullptr;
     int count = 0;
+    Encoding encoding = Encoding::text;
 };
 
 struct Variable {
@@ -263,7 +268,8 @@ struct Variable {
 // One line of the log, as read.
 struct Line {
     int operation;
-    std::int64_t time;  // microseconds since its part opened
+    std::int64_t time;  // microseconds since its part opened (a text line)
+    std::uint64_t start, end;  // the clock's ticks when it started and returned (a binary record)
     bool threw;
     bool wrote;  // the line shows what the call wrote into the caller's area
     double result;
@@ -278,7 +284,8 @@ struct Line {
     int block_columns;
     int variable_count;
     Variable variables[kVariableCount];
-    bool inner;  // a call the real library made itself
+    bool inner;   // a call the real library made itself
+    bool binary;  // read from a binary record: its times are in ticks
 };
 
 // ---- Reading text ----
@@ -375,9 +382,21 @@ struct Cursor {
     }
 };
 
-// The numbers of a checked span, into `values`; as floats when `single`.
+// The numbers of a checked span, into `values`; a text span's as floats when `single`.
 void fill(const Span &span, const char *end, double *values, bool single)
 {
+    if (span.encoding == Encoding::doubles) {
+        std::memcpy(values, span.begin, sizeof(double) * static_cast<std::size_t>(span.count));
+        return;
+    }
+    if (span.encoding == Encoding::floats) {
+        for (int i = 0; i < span.count; ++i) {
+            float value;
+            std::memcpy(&value, span.begin + sizeof(float) * static_cast<std::size_t>(i), sizeof value);
+            values[i] = value;
+        }
+        return;
+    }
     Cursor c{span.begin, end};
     for (int i = 0; i < span.count; ++i) {
         c.literal(" ");
@@ -585,10 +604,27 @@ bool starts_with(const char *begin, const char *end, const char *prefix)
     return static_cast<std::size_t>(end - begin) >= length && std::memcmp(begin, prefix, length) == 0;
 }
 
-// The first part that starts in [begin, end): its first line, at the start
-// of a line or after a zero byte; `end` when none does.
-const char *next_part(const char *begin, const char *end)
+bool is_magic(const char *at, const char *end);
+
+// The first binary part that starts in [begin, end): its magic, at a
+// multiple of kPartAlign of the file that starts at `file`.
+const char *next_binary_part(const char *file, const char *begin, const char *end)
 {
+    const std::uint64_t align = kivtrace::log3::kPartAlign;
+    const std::uint64_t from = (static_cast<std::uint64_t>(begin - file) + align - 1) / align * align;
+    for (std::uint64_t at = from; at < static_cast<std::uint64_t>(end - file); at += align)
+        if (is_magic(file + at, end))
+            return file + at;
+    return end;
+}
+
+// The first part that starts in [begin, end) of the file at `file`: a
+// binary part's magic, or a text part's first line at the start of a line
+// or after a zero byte (only before the first binary part: text parts
+// never follow one); `end` when none does.
+const char *next_part(const char *file, const char *begin, const char *end)
+{
+    end = next_binary_part(file, begin, end);
     const std::string_view text(begin, static_cast<std::size_t>(end - begin));
     for (std::size_t at = text.find(kFormatLine); at != std::string_view::npos; at = text.find(kFormatLine, at + 1))
         if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\0')
@@ -599,6 +635,148 @@ const char *next_part(const char *begin, const char *end)
 std::ptrdiff_t nonzero_bytes(const char *begin, const char *end)
 {
     return end - begin - std::count(begin, end, '\0');
+}
+
+// ---- Reading binary records ----
+
+namespace log3 = kivtrace::log3;
+
+// A record's fixed part, copied out of the log (records are aligned, but a
+// copy needs no cast).
+template <typename T>
+T record_at(const char *at)
+{
+    T record;
+    std::memcpy(&record, at, sizeof record);
+    return record;
+}
+
+bool is_magic(const char *at, const char *end)
+{
+    return end - at >= 16 && std::memcmp(at, log3::kMagic, 16) == 0;
+}
+
+// The variables of a record whose `changed` bits say which are shown.
+void binary_variables(const log3::Variables &variables, Line &line)
+{
+    line.variable_count = 0;
+    if (variables.changed & log3::kHasNChans)
+        line.variables[line.variable_count++] = Variable{0, 1, {static_cast<double>(variables.nChans)}};
+    if (variables.changed & log3::kHasStatus) {
+        Variable &status = line.variables[line.variable_count++];
+        status.name = 1;
+        status.count = kStatusCount;
+        std::memcpy(status.value, variables.Status, sizeof variables.Status);
+    }
+    if (variables.changed & log3::kHasUsemouse)
+        line.variables[line.variable_count++] = Variable{2, 1, {static_cast<double>(variables.Usemouse)}};
+}
+
+// A call record of `size` bytes at `at` into `line`; false when it does
+// not hold together (an operation of none, a payload past its size).
+bool decode_call(const char *at, std::uint32_t size, Line &line)
+{
+    if (size < sizeof(log3::CallRecord))
+        return false;
+    const log3::CallRecord call = record_at<log3::CallRecord>(at);
+    if (call.head.operation < 1 || call.head.operation > kOperationCount)
+        return false;
+    const std::uint16_t flags = call.head.flags;
+    line.operation = call.head.operation - 1;
+    line.start = call.start;
+    line.end = call.end;
+    line.threw = (flags & log3::kThrew) != 0;
+    line.inner = (flags & log3::kInner) != 0;
+    const bool null_area = (flags & log3::kNullArea) != 0;
+    line.wrote = !line.threw && !null_area;
+    line.none = false;
+    line.windows = Span{};
+    line.list = Span{};
+    line.block_offset = 0;
+    line.block_rows = line.block_columns = 0;
+    line.variable_count = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Operation &operation = kOperations[line.operation];
+    line.result = line.threw || operation.result != Result::integer ? nan : static_cast<double>(call.result);
+    line.values[0] = line.values[1] = line.values[2] = line.values[3] = nan;
+
+    const log3::Arguments &a = call.arguments;
+    double *arguments = line.arguments;
+    switch (line.operation) {
+    case 0: arguments[0] = a.Kiv_Init.board; arguments[1] = a.Kiv_Init.channels; break;
+    case 2: arguments[0] = a.Reset_Status.value; break;
+    case 3: arguments[0] = static_cast<double>(a.Check.value); break;
+    case kSetWindow:
+        arguments[0] = a.Set_Window.count;
+        arguments[1] = 0;  // the windows go to a cell of their own
+        arguments[2] = a.Set_Window.shape;
+        arguments[3] = a.Set_Window.scalex;
+        arguments[4] = a.Set_Window.scaley;
+        break;
+    case 7: arguments[0] = a.set_Noise.on ? 1 : 0; break;
+    case 9: arguments[0] = a.ShiftOffset.a; arguments[1] = a.ShiftOffset.b; break;
+    case 11: arguments[0] = static_cast<double>(a.Use_Mouse.mode); break;
+    case 14: arguments[0] = a.DO_Word.word; break;
+    case 15: arguments[0] = a.DO_Bit.bit; arguments[1] = a.DO_Bit.value; break;
+    case 16: arguments[0] = a.Pulse.a; arguments[1] = static_cast<double>(a.Pulse.b); break;
+    case 17: arguments[0] = a.Anaout.value; break;
+    default: break;
+    }
+
+    // The payload: get_Level's doubles or Set_Window's floats, then the variables.
+    std::uint64_t payload = 0;
+    const char *after = at + sizeof(log3::CallRecord);
+    const std::uint64_t room = size - sizeof(log3::CallRecord);
+    const log3::Values &v = call.values;
+    if (!line.threw) {
+        if (operation.result == Result::pair) {
+            line.none = (flags & log3::kNoPair) != 0;
+            if (!line.none) {
+                line.values[0] = v.pair[0];
+                line.values[1] = v.pair[1];
+            }
+        } else if (operation.result == Result::record) {
+            for (int i = 0; i < 4; ++i)
+                line.values[i] = v.record[i];
+        }
+        if (line.operation == kSetWindow && !null_area) {
+            if (v.span.count > room / sizeof(float))
+                return false;
+            line.windows = Span{after, static_cast<int>(v.span.count), Encoding::floats};
+            payload = log3::padded(v.span.count * sizeof(float));
+        }
+        if (line.wrote) {
+            switch (operation.values) {
+            case Values::two:
+                line.values[0] = v.pair[0];
+                line.values[1] = v.pair[1];
+                break;
+            case Values::list:
+                if (v.span.count > room / sizeof(double))
+                    return false;
+                line.list = Span{after, static_cast<int>(v.span.count), Encoding::doubles};
+                payload = v.span.count * sizeof(double);
+                break;
+            case Values::block:
+                // 1024 x nChans, as the gateway returns it.
+                if (v.span.count % 1024 != 0 || v.span.count / 1024 > INT32_MAX || v.span.offset > INT64_MAX)
+                    return false;
+                line.block_offset = static_cast<std::int64_t>(v.span.offset);
+                line.block_rows = 1024;
+                line.block_columns = static_cast<int>(v.span.count / 1024);
+                break;
+            case Values::none:
+                break;
+            }
+        }
+    }
+    if (flags & log3::kChanged) {
+        if (line.threw || payload + sizeof(log3::Variables) > room)
+            return false;
+        binary_variables(record_at<log3::Variables>(after + payload), line);
+        payload += sizeof(log3::Variables);
+    }
+    return payload <= room;
 }
 
 // ---- The reader ----
@@ -678,6 +856,20 @@ private:
     mxArray *make();
     void read_blocks();
     void give_everything_back();
+    bool part_start(const char *at) const
+    {
+        return static_cast<std::uint64_t>(at - log_) % kivtrace::log3::kPartAlign == 0 && is_magic(at, log_ + log_size_);
+    }
+    // Walks the binary part at `at`; where the next part starts (or the
+    // file's end), nullptr when refused.
+    const char *binary_part(const char *at, bool store);
+    // Where the walk goes on after a binary part ended or was damaged at
+    // `at`: the next part, the bytes between lost.
+    const char *part_ends(const char *at, bool store);
+    // Turns the ticks of the rows since the last calibration into seconds,
+    // along `slope` (ns per tick) from the calibration (ticks, monotonic).
+    void settle(double slope);
+    void calibrate(std::uint64_t ticks, std::int64_t monotonic, bool store);
 
     const char *path_;
     Problem &problem_;
@@ -687,11 +879,23 @@ private:
     double lost_ = 0;
     std::size_t line_number_ = 0;
 
+    const char *start_ = nullptr;  // where the first part starts
+    std::size_t data_end_ = 0;     // past the last record read, from the file's start
+
     // The part being walked.
     int parts_ = 0;
-    std::int64_t first_clock_ = 0;
+    int first_format_ = 0;
+    std::int64_t first_clock_ = 0;  // the monotonic clock (ns) when the first part opened
     double part_offset_ = 0;  // s from the first part's opening to this part's
     int blocks_ = -1;         // its blocks file, in blocks_files_
+    // A binary part's clock: its ticks at open, the latest calibration
+    // (ticks and monotonic ns), the ns per tick since, and the first row
+    // whose times are still ticks.
+    std::uint64_t part_ticks_ = 0;
+    std::uint64_t pair_ticks_ = 0;
+    std::int64_t pair_monotonic_ = 0;
+    double slope_ = 1;
+    std::size_t segment_row_ = 0;
 
     // The blocks files, few: a part names one, and the parts of one
     // file mostly the same.
@@ -766,16 +970,180 @@ bool Reader::copy_log()
     return true;
 }
 
+// Where the first part starts: at the file's start, or, past a first part
+// whose header was not stored whole (a process killed as it opened the
+// log: a cut first line, or zeros where a binary header's magic goes),
+// at the next part, the bytes before it lost.
 bool Reader::first_line()
 {
     const char *begin = log_;
     const char *newline = static_cast<const char *>(std::memchr(begin, '\n', static_cast<std::size_t>(content_end_ - begin)));
     const char *end = newline != nullptr ? newline : content_end_;
+    start_ = log_;
+    if (starts_with(begin, end, kFormatLine) || part_start(begin))
+        return true;
     if (starts_with(begin, end, kFormatOneLine))
-        return refuse("format", "%s is a kivtrace log of format 1; this kivtrace reads format %d only.", path_, kFormat);
-    if (!starts_with(begin, end, kFormatLine))
-        return refuse("notALog", "%s is not a kivtrace log: its first line is not \"%s%d\".", path_, kFormatLine, kFormat);
+        return refuse("format", "%s is a kivtrace log of format 1; this kivtrace reads formats 2 and 3.", path_);
+    const char *zero = static_cast<const char *>(std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)));
+    const char *cut = zero != nullptr ? zero : end;
+    const std::size_t text = static_cast<std::size_t>(cut - begin);
+    const bool cut_start = (zero != nullptr && text < std::strlen(kFormatLine) &&
+                            std::memcmp(begin, kFormatLine, text) == 0) ||
+                           (text < 16 && std::memcmp(begin, kivtrace::log3::kMagic, text) == 0);
+    start_ = cut_start ? next_part(log_, cut, content_end_) : content_end_;
+    if (start_ == content_end_)
+        return refuse("notALog", "%s is not a kivtrace log: it starts with no part of format 2 (\"%s2\") or 3.", path_,
+                      kFormatLine);
+    lost_ += static_cast<double>(nonzero_bytes(log_, start_));
     return true;
+}
+
+// ---- Binary parts ----
+
+const char *Reader::part_ends(const char *at, bool store)
+{
+    if (store)
+        settle(slope_);
+    const char *const end = log_ + log_size_;
+    const char *next = next_binary_part(log_, at < end ? at + 1 : end, end);  // not this part again
+    lose(store, nonzero_bytes(at, next));
+    return next < content_end_ ? next : content_end_;
+}
+
+void Reader::settle(double slope)
+{
+    const double from = static_cast<double>(pair_ticks_ - part_ticks_);
+    const double base = static_cast<double>(pair_monotonic_ - first_clock_);
+    for (std::size_t row = segment_row_; row < call_row_; ++row) {
+        columns_.time[row] = (base + (columns_.time[row] - from) * slope) / 1e9;
+        columns_.duration[row] = columns_.duration[row] * slope / 1e9;
+    }
+    segment_row_ = call_row_;
+}
+
+void Reader::calibrate(std::uint64_t ticks, std::int64_t monotonic, bool store)
+{
+    if (ticks <= pair_ticks_ || monotonic < pair_monotonic_)
+        return;  // no line forward: the times go on along the last one
+    const double slope = static_cast<double>(monotonic - pair_monotonic_) / static_cast<double>(ticks - pair_ticks_);
+    if (store)
+        settle(slope);
+    slope_ = slope;
+    pair_ticks_ = ticks;
+    pair_monotonic_ = monotonic;
+}
+
+const char *Reader::binary_part(const char *at, bool store)
+{
+    namespace log3 = kivtrace::log3;
+    const char *const end = log_ + log_size_;
+    if (end - at < static_cast<std::ptrdiff_t>(sizeof(log3::PartHeader)))
+        return part_ends(at, store);
+    const log3::PartHeader header = record_at<log3::PartHeader>(at);
+    std::uint64_t texts = 0;
+    for (std::uint32_t length : header.text)
+        texts += length;
+    const std::uint32_t size = header.head.size;
+    if (header.head.kind != log3::kPart || size % 8 != 0 || size > log3::kMaxRecord ||
+        size > static_cast<std::size_t>(end - at) || sizeof header + texts > size)
+        return part_ends(at, store);
+    if (header.format != log3::kFormat)
+        return refuse("format", "%s holds a part of kivtrace log format %u at byte %.0f; this kivtrace reads formats 2 "
+                      "and 3.", path_, header.format, static_cast<double>(at - log_)),
+               nullptr;
+    const char *text = at + sizeof header;
+    Text texts_of[4];
+    for (int t = 0; t < 4; ++t) {
+        texts_of[t] = Text{text, header.text[t]};
+        text += header.text[t];
+    }
+    if (++parts_ == 1) {
+        first_format_ = static_cast<int>(log3::kFormat);
+        first_clock_ = static_cast<std::int64_t>(header.monotonic);
+        if (!store) {
+            date_ = texts_of[0];
+            library_ = texts_of[1];
+            previous_ = texts_of[3];
+            process_ = static_cast<double>(header.process);
+        }
+    }
+    blocks_ = -1;
+    if (texts_of[2].length > 0 && !open_blocks(texts_of[2]) && !store)
+        return nullptr;
+    part_ticks_ = pair_ticks_ = header.ticks;
+    pair_monotonic_ = static_cast<std::int64_t>(header.monotonic);
+    slope_ = header.clock == log3::kClockMonotonic || !(header.ticksPerSecond > 0 && header.ticksPerSecond < 1e300)
+                 ? 1.0
+                 : 1e9 / header.ticksPerSecond;
+    segment_row_ = call_row_;
+
+    Line line;
+    for (const char *record = at + size;;) {
+        if (record >= end || part_start(record)) {
+            if (store)
+                settle(slope_);
+            return record < content_end_ ? record : content_end_;
+        }
+        if (end - record < 8)
+            return part_ends(record, store);
+        const log3::Head head = record_at<log3::Head>(record);
+        if (head.size == 0 && head.kind == 0 && head.operation == 0 && head.flags == 0)
+            return part_ends(record, store);  // not stored: the part ends here
+        if (head.size < sizeof head || head.size % 8 != 0 || head.size > log3::kMaxRecord ||
+            head.size > static_cast<std::size_t>(end - record))
+            return part_ends(record, store);
+        bool whole = true;
+        switch (head.kind) {
+        case log3::kCall:
+            whole = decode_call(record, head.size, line);
+            line.binary = true;
+            if (!whole)
+                break;
+            if (store) {
+                if (!in_flight(line))
+                    this->store(line);
+            } else if (!count(line, true)) {
+                if (problem_.reason[0] != '\0')
+                    return nullptr;
+                lose(store, head.size);  // the call in flight, its block not stored whole
+            }
+            break;
+        case log3::kVariables:
+            whole = head.size >= sizeof(log3::VariablesRecord);
+            if (whole) {
+                binary_variables(record_at<log3::VariablesRecord>(record).variables, line);
+                if (store)
+                    store_variables(line, 0);
+                else
+                    variable_rows_ += static_cast<std::size_t>(line.variable_count);
+            }
+            break;
+        case log3::kNote:
+            whole = head.size >= sizeof(log3::NoteRecord) &&
+                    record_at<log3::NoteRecord>(record).length <= head.size - sizeof(log3::NoteRecord);
+            break;
+        case log3::kCalibration:
+            whole = head.size >= sizeof(log3::CalibrationRecord);
+            if (whole) {
+                const log3::CalibrationRecord pair = record_at<log3::CalibrationRecord>(record);
+                calibrate(pair.ticks, static_cast<std::int64_t>(pair.monotonic), store);
+            }
+            break;
+        case log3::kClosing:
+            whole = head.size >= sizeof(log3::ClosingRecord);
+            if (whole) {
+                data_end_ = std::max(data_end_, static_cast<std::size_t>(record + head.size - log_));
+                return part_ends(record + head.size, store);
+            }
+            break;
+        default:
+            whole = false;
+        }
+        if (!whole)
+            return part_ends(record, store);  // damaged: the part's later records are lost
+        data_end_ = std::max(data_end_, static_cast<std::size_t>(record + head.size - log_));
+        record += head.size;
+    }
 }
 
 // The blocks file's path: the log's folder and the name.
@@ -842,7 +1210,8 @@ bool Reader::header(const char *begin, const char *end, bool store)
             return refuse("format", "%s holds a part of kivtrace log format %.*s; this kivtrace reads format %d only.",
                           path_, static_cast<int>(end - begin - std::strlen(kFormatLine)),
                           begin + std::strlen(kFormatLine), kFormat);
-        ++parts_;
+        if (++parts_ == 1)
+            first_format_ = kFormat;
         part_offset_ = 0;
         blocks_ = -1;
         return true;
@@ -969,11 +1338,17 @@ void Reader::store(const Line &line)
     const std::size_t k = operation_row_[line.operation]++;
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
-    // us / 1e6 is correctly rounded: the first part's times are the nearest doubles.
-    columns_.time[row] = part_offset_ + static_cast<double>(line.time) / 1e6;
+    if (line.binary) {
+        // Ticks, until the calibrations around them turn them into seconds (settle).
+        columns_.time[row] = static_cast<double>(line.start - part_ticks_);
+        columns_.duration[row] = static_cast<double>(static_cast<std::int64_t>(line.end - line.start));
+    } else {
+        // us / 1e6 is correctly rounded: the first part's times are the nearest doubles.
+        columns_.time[row] = part_offset_ + static_cast<double>(line.time) / 1e6;
+        columns_.duration[row] = line.duration;
+    }
     columns_.operation[row] = line.operation + 1;
     columns_.result[row] = line.result;
-    columns_.duration[row] = line.duration;
     columns_.threw[row] = line.threw;
     columns_.inner[row] = line.inner;
     out.call[k] = static_cast<double>(row + 1);
@@ -1025,14 +1400,21 @@ void Reader::store(const Line &line)
 // blocks file: the call in flight. Anywhere else it is damage.
 bool Reader::walk(bool store)
 {
-    const char *p = log_;
+    const char *p = start_;
     const char *const end = content_end_;
     line_number_ = 0;
     parts_ = 0;
     blocks_ = -1;
     Line line;
     line.inner = false;
+    line.binary = false;
     while (p < end) {
+        if (part_start(p)) {
+            p = binary_part(p, store);
+            if (p == nullptr)
+                return false;
+            continue;
+        }
         ++line_number_;
         const char *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char *line_end = newline != nullptr ? newline : end;
@@ -1048,7 +1430,7 @@ bool Reader::walk(bool store)
             // a live log's writer added while it was read, or past a hole a
             // power cut left), so the calls between are missing. They are
             // lost, and the read stays what the log held up to a moment.
-            p = next_part(zero, end);
+            p = next_part(log_, zero, end);
             lose(store, nonzero_bytes(zero, p));
             continue;
         }
@@ -1057,7 +1439,7 @@ bool Reader::walk(bool store)
             break;
         }
         const char *next = newline + 1;
-        const bool last = next == end || *next == '\0' || starts_with(next, end, kFormatLine);
+        const bool last = next == end || *next == '\0' || starts_with(next, end, kFormatLine) || part_start(next);
         if (p == line_end) {
         } else if (*p == '#') {
             if (!header(p, line_end, store))
@@ -1173,7 +1555,7 @@ mxArray *Reader::make()
 
     constexpr int kMostFields = 4 + kOperationCount + 2;
     const char *names[kMostFields] = {"format", "header", "names", "calls"};
-    mxArray *values[kMostFields] = {mxCreateDoubleScalar(kFormat), structure(header_fields, 7, header_values),
+    mxArray *values[kMostFields] = {mxCreateDoubleScalar(first_format_), structure(header_fields, 7, header_values),
                                     string_cell(kivrender::kOperationNames, kOperationCount),
                                     structure(call_fields, 6, call_columns)};
     int fields = 4;
@@ -1227,7 +1609,6 @@ mxArray *Reader::read(Outcome &outcome)
     content_end_ = log_ + log_size_;
     while (content_end_ > log_ && content_end_[-1] == '\0')
         --content_end_;
-    outcome.zeros = static_cast<double>(log_ + log_size_ - content_end_);
     if (content_end_ == log_) {
         give_everything_back();
         refuse("empty", "%s is empty: it holds no kivtrace log.", path_);
@@ -1237,6 +1618,8 @@ mxArray *Reader::read(Outcome &outcome)
         give_everything_back();
         return nullptr;
     }
+    // Zero bytes past everything read: a binary record may end in zeros of its own.
+    outcome.zeros = static_cast<double>(log_size_ - std::max(data_end_, static_cast<std::size_t>(content_end_ - log_)));
     if (blocks_named_ > 0)
         waiting_ = taken<WaitingBlock>(blocks_named_);
     mxArray *log = make();
