@@ -6,6 +6,8 @@
 %   kivtrace('plot', LOG) draws the intervals and durations of the calls;
 %   kivtrace('plot', LOG, PNG_FILE) saves that figure as a PNG file.
 %   LOG may also be a file name in 'summary' and 'plot': it is read first.
+%   S = kivtrace('status') says whether calls are being recorded, and where.
+%   kivtrace with no inputs prints the same in one or two lines.
 %
 %   The log is written by the kivtrace proxy, described first; the
 %   commands follow.
@@ -120,8 +122,38 @@
 %   with the histogram of all the calls' durations beside it. With a file
 %   name the figure is saved as a PNG file and not shown.
 %
+%   S = kivtrace('status') and kivtrace
+%
+%   Asks the KivControl that the functions have loaded in this session.
+%   Behind the proxy:
+%     S.recording  true while calls are logged.
+%     S.library    the real library behind the proxy.
+%     S.log        the log's file.
+%     S.calls      calls logged in the log's current part.
+%     S.bytes      bytes of the log and its blocks file together.
+%     S.limit      the bytes they may reach (KIVTRACE_LIMIT_MB, else as
+%                  the disk's free space allows now).
+%     S.stopped    why logging stopped, '' while it goes on.
+%     S.refused    why the file KIVTRACE_LOG names is not the log (it
+%                  cannot be opened, another process writes it, or it is
+%                  on a network, removable or compressed drive), '' if not.
+%     S.proxy      true: the kivtrace proxy is in front of the library.
+%     S.loaded     true: a KivControl is loaded in this session.
+%     S.simulated  true: the library (behind the proxy or not) is the
+%                  simulated board.
+%   Without the proxy S.recording is false and S.library names the
+%   library the functions use; before any function has run, the one
+%   beside them that the first will load (S.loaded false). Nothing is
+%   loaded or opened to answer. kivtrace with no inputs prints S as one or
+%   two lines, e.g.
+%     kivtrace: recording, 1523 calls (0.2 MB of 1000.0 MB) in /tmp/kivtrace-20260105-101500-4242.log
+%       real library: /home/lab/kiv/libKivControl-real.so
+%   When the proxy opens its log it also prints one line to the process's
+%   standard error (the terminal MATLAB or Octave was started from) saying
+%   where it logs, and why a KIVTRACE_LOG was refused.
+%
 %   Errors, each kiv:kivtrace:<reason>:
-%     unknownCommand  the command is not read, summary or plot.
+%     unknownCommand  the command is not read, summary, plot or status.
 %     notFileName     FILE or PNG_FILE is not a file name, as text.
 %     noLog           kivtrace('read') found no kivtrace-*.log in tempdir.
 %     cannotOpen      FILE cannot be opened (it does not exist, say).
@@ -143,9 +175,13 @@
 
 function varargout = kivtrace(command, varargin)
 if nargin == 0
-  command = '';
+  status = kivtrace_status({}, nargout == 0);
+  if nargout > 0
+    varargout{1} = status;
+  end
+  return
 end
-commands = {'read', 'summary', 'plot'};
+commands = {'read', 'summary', 'plot', 'status'};
 if ~(ischar(command) && size(command, 1) <= 1) && ~(isa(command, 'string') && numel(command) == 1)
   command = '';
 end
@@ -159,6 +195,11 @@ switch char(command)
     end
   case 'plot'
     kivtrace_plot(varargin{:});
+  case 'status'
+    status = kivtrace_status(varargin, nargout == 0);
+    if nargout > 0
+      varargout{1} = status;
+    end
   otherwise
     error('kiv:kivtrace:unknownCommand', 'The command must be one of: %s.', strjoin(commands, ', '));
 end

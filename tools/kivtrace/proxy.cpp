@@ -9,22 +9,24 @@
 // variables, live.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <memory>
-#include <new>
 
 #include "kivcontrol.h"
 #include "loaded.h"
 #include "log.h"
+#include "logplace.h"
 #include "render.h"
+#include "status.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <unistd.h>
+
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -60,42 +62,80 @@ bool behindItself = false;  // the real library is a copy of this proxy
 // real library's own.
 kivtrace::Loaded self, realCode;
 
-// The caller's area an operation writes into, as the log records it.
-using Area = kivtrace::Written;
-constexpr Area kNoArea{nullptr, 0, false};
+namespace log3 = kivtrace::log3;
+using kivtrace::Call;
 
-// Calls the real operation and logs it, rendered as `call` before it ran:
-// the result it returned and what it wrote into `area`, or that it threw
-// (passed on).
-template <typename R, typename... P, typename... A>
-R logged(R (*operation)(P...), std::string_view call, Area area, A... args)
+// A call is the real library's own (log3::kInner) when it comes from the
+// real library's code, from this library's (an operation of the real
+// library that ends in a jump to another), while this thread is inside a
+// call already, or before this library's initialiser has run (while the
+// libraries load, nothing outside can call yet).
+thread_local int depth = 0;  // calls of this thread inside the real library
+std::atomic<bool> started{false};
+
+bool inner(const void *caller)
 {
-    const uint64_t start = kivtrace::now();
+    return depth > 0 || !started.load(std::memory_order_relaxed) || kivtrace::holds_code(realCode, caller) ||
+           kivtrace::holds_code(self, caller);
+}
+
+// A call's record before it runs.
+Call call_of(int operation, const void *caller)
+{
+    Call call{};
+    call.operation = static_cast<uint8_t>(operation);
+    call.flags = inner(caller) ? log3::kInner : 0;
+    return call;
+}
+
+// What a call handed back, into its record.
+template <typename R>
+void take_result(Call &call, R result)
+{
+    call.result = static_cast<int64_t>(result);
+}
+
+void take_result(Call &call, double *pair)
+{
+    if (pair) {
+        call.values.pair[0] = pair[0];
+        call.values.pair[1] = pair[1];
+    } else {
+        call.flags |= log3::kNoPair;
+    }
+}
+
+void take_result(Call &call, OffsetRecord record)
+{
+    for (int k = 0; k < 4; ++k)
+        call.values.record[k] = record.v[k];
+}
+
+// Calls the real operation and logs it: its time, the result it returned
+// and what it wrote, or that it threw (passed on).
+template <typename R, typename... P, typename... A>
+R logged(Call &call, R (*operation)(P...), A... args)
+{
+    ++depth;
+    call.start = kivtrace::ticks();
     R result{};
     try {
         result = operation(args...);
     } catch (...) {
-        kivtrace::write_exception(start, kivtrace::now(), call);
+        call.end = kivtrace::ticks();
+        --depth;
+        call.flags |= log3::kThrew;
+        call.area = nullptr;
+        call.count = 0;
+        call.windows = nullptr;
+        kivtrace::write_call(call);
         throw;
     }
-    const uint64_t end = kivtrace::now();
-    char answer[kivtrace::kResultChars];
-    kivrender::Text answerText(answer, sizeof answer);
-    kivrender::result(answerText, result);
-    kivtrace::write_call(start, end, call, std::string_view(answer, answerText.used), area.data ? &area : nullptr);
+    call.end = kivtrace::ticks();
+    --depth;
+    take_result(call, result);
+    kivtrace::write_call(call);
     return result;
-}
-
-// Passes one call to the real operation, and logs it while the log is open.
-template <typename R, typename... P, typename... Q, typename... A>
-R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), Area area, A... args)
-{
-    if (!kivtrace::logging())
-        return operation(args...);
-    char call[kivtrace::kCallChars];
-    kivrender::Text callText(call, sizeof call);
-    render(callText, args...);
-    return logged(operation, std::string_view(call, callText.used), area, args...);
 }
 
 // Stands for an operation the real library does not export, or for all
@@ -134,6 +174,18 @@ __declspec(dllimport) decltype(::Pulse) real_Pulse;
 __declspec(dllimport) decltype(::Anaout) real_Anaout;
 }
 
+// Where a loaded module's image lies.
+kivtrace::Loaded image_of(HMODULE module)
+{
+    const char *base = reinterpret_cast<const char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    kivtrace::Loaded image;
+    image.base = image.codeStart = reinterpret_cast<uintptr_t>(base);
+    image.codeEnd = image.codeStart + nt->OptionalHeader.SizeOfImage;
+    return image;
+}
+
 // Windows has resolved every import before this runs, or not loaded us.
 // The real DLL cannot reach this one's operations while it loads, nor
 // does GetModuleHandle take a reference: it unloads with this one.
@@ -158,16 +210,23 @@ void bind_real()
         variables.Status = reinterpret_cast<const double *>(GetProcAddress(module, "Status"));
         variables.Usemouse = reinterpret_cast<const unsigned char *>(GetProcAddress(module, "Usemouse"));
     }
-    wchar_t path[MAX_PATH];
-    const DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
-    if (n > 0 && n < MAX_PATH)
+    wchar_t path[4096];
+    const DWORD n = module ? GetModuleFileNameW(module, path, 4096) : 0;
+    if (n > 0 && n < 4096)
         WideCharToMultiByte(CP_UTF8, 0, path, -1, realPath, sizeof realPath, nullptr, nullptr);
+    HMODULE own = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&bind_real), &own))
+        self = image_of(own);
+    if (module)
+        realCode = image_of(module);
 }
 
 void note_missing()
 {
     if (behindItself)
-        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+        kivtrace::write_note(log3::kNoteOther,
+                             "the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
 }
 
 #else
@@ -242,13 +301,14 @@ void bind_real()
 void note_missing()
 {
     if (behindItself) {
-        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+        kivtrace::write_note(log3::kNoteOther,
+                             "the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
         return;
     }
     for (int k = 0; k < missingCount; ++k) {
         char text[128];
         snprintf(text, sizeof text, "the real library does not export %s: calls of it fail", missing[k]);
-        kivtrace::write_note(text);
+        kivtrace::write_note(log3::kNoteMissing, text);
     }
 }
 
@@ -282,7 +342,42 @@ const Real &bound()
     return real;
 }
 
-__attribute__((constructor)) void start() { bind_once(); }
+// One line on the process's standard error as the log opens: where the
+// calls go, or why they go nowhere.
+void announce()
+{
+    kivtrace::Status status;
+    kivtrace::status(status);
+    const char *refused = kivtrace::refusal();
+    char line[3 * 4096];
+    int n = 0;
+    if (status.recording && refused[0])
+        n = snprintf(line, sizeof line, "kivtrace: logging calls to %s (%s)\n", status.log, refused);
+    else if (status.recording)
+        n = snprintf(line, sizeof line, "kivtrace: logging calls to %s\n", status.log);
+    else
+        n = snprintf(line, sizeof line, "kivtrace: calls are not logged: %s\n",
+                     refused[0] ? refused : status.stopped[0] ? status.stopped : "no log file could be opened");
+    if (n <= 0)
+        return;
+    const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+#ifdef _WIN32
+    DWORD written = 0;
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line, static_cast<DWORD>(length), &written, nullptr);
+#else
+    if (write(STDERR_FILENO, line, length) < 0)
+        return;  // no standard error to tell
+#endif
+}
+
+__attribute__((constructor)) void start()
+{
+    bind_once();
+    announce();
+    started.store(true, std::memory_order_relaxed);
+}
 
 // On unload (clear all, clear mex, FreeLibrary) and at exit: the log's
 // part ends complete, and neither file stays open.
@@ -295,7 +390,28 @@ size_t channels()
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-Area pair(double *area) { return Area{area, 2, false}; }
+// The number of the operation `name` in the log (from 1).
+constexpr int number(std::string_view name)
+{
+    for (int k = 0; k < kivrender::kOperationCount; ++k)
+        if (name == kivrender::kOperationNames[k])
+            return k + 1;
+    return 0;
+}
+
+template <int operation>
+Call call_of(const void *caller)
+{
+    static_assert(operation > 0, "an operation of KivControl");
+    return call_of(operation, caller);
+}
+
+// What the pair operations write into the caller's area.
+void pair(Call &call, double *area)
+{
+    call.area = area;
+    call.count = 2;
+}
 
 }  // namespace
 
@@ -307,70 +423,219 @@ extern "C" KIVCONTROL_API const char *KivTrace_Proxy(void)
     return realPath;
 }
 
+// What kivtrace('status') reports (status.h).
+extern "C" KIVCONTROL_API int KivTrace_Status(KivTraceStatus *out)
+{
+    if (!out || out->size != sizeof(KivTraceStatus))
+        return -1;
+    bound();
+    kivtrace::Status status;
+    kivtrace::status(status);
+    *out = KivTraceStatus{};
+    out->size = sizeof(KivTraceStatus);
+    out->recording = status.recording;
+    out->calls = status.calls;
+    out->bytes = status.bytes;
+    out->limit = status.limit;
+    out->fixedLimit = status.fixedLimit;
+    snprintf(out->stopped, sizeof out->stopped, "%s", status.stopped);
+    snprintf(out->log, sizeof out->log, "%s", status.log);
+    snprintf(out->library, sizeof out->library, "%s", realPath);
+    snprintf(out->refused, sizeof out->refused, "%s", kivtrace::refusal());
+    return 0;
+}
+
 // --- The eighteen operations, each passed to the real library --------------
+//
+// Each one passes the call straight through while nothing is logged; else
+// its record takes the arguments as the library receives them, and the
+// caller's return address tells the real library's own calls.
 
 int Kiv_Init(int32_t board, int32_t channels)
 {
-    return traced(bound().Kiv_Init, kivrender::Kiv_Init, kNoArea, board, channels);
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Kiv_Init(board, channels);
+    Call call = call_of<number("Kiv_Init")>(__builtin_return_address(0));
+    call.arguments.Kiv_Init.board = board;
+    call.arguments.Kiv_Init.channels = channels;
+    return logged(call, r.Kiv_Init, board, channels);
 }
 
-int32_t Kiv_Clear(void) { return traced(bound().Kiv_Clear, kivrender::Kiv_Clear, kNoArea); }
+int32_t Kiv_Clear(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Kiv_Clear();
+    Call call = call_of<number("Kiv_Clear")>(__builtin_return_address(0));
+    return logged(call, r.Kiv_Clear);
+}
 
-int Reset_Status(int32_t value) { return traced(bound().Reset_Status, kivrender::Reset_Status, kNoArea, value); }
+int Reset_Status(int32_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Reset_Status(value);
+    Call call = call_of<number("Reset_Status")>(__builtin_return_address(0));
+    call.arguments.Reset_Status.value = value;
+    return logged(call, r.Reset_Status, value);
+}
 
-int Check(int64_t value) { return traced(bound().Check, kivrender::Check, kNoArea, value); }
+int Check(int64_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Check(value);
+    Call call = call_of<number("Check")>(__builtin_return_address(0));
+    call.arguments.Check.value = value;
+    return logged(call, r.Check, value);
+}
 
 int get_Rawtrace(double *area)
 {
     const Real &r = bound();
-    return traced(r.get_Rawtrace, kivrender::get_Rawtrace, Area{area, 1024 * channels(), true}, area);
+    if (!kivtrace::logging())
+        return r.get_Rawtrace(area);
+    Call call = call_of<number("get_Rawtrace")>(__builtin_return_address(0));
+    call.area = area;
+    call.count = 1024 * channels();
+    return logged(call, r.get_Rawtrace, area);
 }
 
 int get_Level(double *area)
 {
     const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Level(area);
+    Call call = call_of<number("get_Level")>(__builtin_return_address(0));
     const size_t n = channels();
-    return traced(r.get_Level, kivrender::get_Level, Area{area, n > 2 ? n - 2 : 0, false}, area);
+    call.area = area;
+    call.count = n > 2 ? n - 2 : 0;
+    return logged(call, r.get_Level, area);
 }
 
-// Every one of the 5 * count floats: on the stack for a few windows, else
-// in a buffer of their size. Without the memory for that buffer the call
-// still goes through, its text cut off where the stack's buffer ends.
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
 {
     const Real &r = bound();
     if (!kivtrace::logging())
         return r.Set_Window(count, windows, shape, scalex, scaley);
-    const size_t size = kivtrace::kCallChars + kivrender::kWholeWindowChars * (count > 0 && windows ? count : 0);
-    char small[kivtrace::kCallChars + 16 * kivrender::kWholeWindowChars];
-    std::unique_ptr<char[]> large(size > sizeof small ? new (std::nothrow) char[size] : nullptr);
-    kivrender::Text callText(large ? large.get() : small, large ? size : sizeof small);
-    kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
-    return logged(r.Set_Window, std::string_view(callText.data, callText.used), kNoArea, count, windows, shape, scalex,
-                  scaley);
+    Call call = call_of<number("Set_Window")>(__builtin_return_address(0));
+    call.arguments.Set_Window.count = count;
+    call.arguments.Set_Window.shape = shape;
+    call.arguments.Set_Window.scalex = scalex;
+    call.arguments.Set_Window.scaley = scaley;
+    call.windows = windows;
+    return logged(call, r.Set_Window, count, windows, shape, scalex, scaley);
 }
 
-int set_Noise(bool on) { return traced(bound().set_Noise, kivrender::set_Noise, kNoArea, on); }
+int set_Noise(bool on)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.set_Noise(on);
+    Call call = call_of<number("set_Noise")>(__builtin_return_address(0));
+    call.arguments.set_Noise.on = on;
+    return logged(call, r.set_Noise, on);
+}
 
-double *get_Noise(void) { return traced(bound().get_Noise, kivrender::get_Noise, kNoArea); }
+double *get_Noise(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Noise();
+    Call call = call_of<number("get_Noise")>(__builtin_return_address(0));
+    return logged(call, r.get_Noise);
+}
 
-OffsetRecord ShiftOffset(float a, float b) { return traced(bound().ShiftOffset, kivrender::ShiftOffset, kNoArea, a, b); }
+OffsetRecord ShiftOffset(float a, float b)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.ShiftOffset(a, b);
+    Call call = call_of<number("ShiftOffset")>(__builtin_return_address(0));
+    call.arguments.ShiftOffset.a = a;
+    call.arguments.ShiftOffset.b = b;
+    return logged(call, r.ShiftOffset, a, b);
+}
 
-OffsetRecord SetZero(void) { return traced(bound().SetZero, kivrender::SetZero, kNoArea); }
+OffsetRecord SetZero(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.SetZero();
+    Call call = call_of<number("SetZero")>(__builtin_return_address(0));
+    return logged(call, r.SetZero);
+}
 
 int Use_Mouse(int64_t mode, double *area)
 {
-    return traced(bound().Use_Mouse, kivrender::Use_Mouse, pair(area), mode, area);
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Use_Mouse(mode, area);
+    Call call = call_of<number("Use_Mouse")>(__builtin_return_address(0));
+    call.arguments.Use_Mouse.mode = mode;
+    pair(call, area);
+    return logged(call, r.Use_Mouse, mode, area);
 }
 
-int get_Cursor_Pos(double *area) { return traced(bound().get_Cursor_Pos, kivrender::get_Cursor_Pos, pair(area), area); }
+int get_Cursor_Pos(double *area)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Cursor_Pos(area);
+    Call call = call_of<number("get_Cursor_Pos")>(__builtin_return_address(0));
+    pair(call, area);
+    return logged(call, r.get_Cursor_Pos, area);
+}
 
-int get_Eye(double *area) { return traced(bound().get_Eye, kivrender::get_Eye, pair(area), area); }
+int get_Eye(double *area)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Eye(area);
+    Call call = call_of<number("get_Eye")>(__builtin_return_address(0));
+    pair(call, area);
+    return logged(call, r.get_Eye, area);
+}
 
-int32_t DO_Word(uint16_t word) { return traced(bound().DO_Word, kivrender::DO_Word, kNoArea, word); }
+int32_t DO_Word(uint16_t word)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.DO_Word(word);
+    Call call = call_of<number("DO_Word")>(__builtin_return_address(0));
+    call.arguments.DO_Word.word = word;
+    return logged(call, r.DO_Word, word);
+}
 
-int32_t DO_Bit(int32_t bit, uint16_t value) { return traced(bound().DO_Bit, kivrender::DO_Bit, kNoArea, bit, value); }
+int32_t DO_Bit(int32_t bit, uint16_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.DO_Bit(bit, value);
+    Call call = call_of<number("DO_Bit")>(__builtin_return_address(0));
+    call.arguments.DO_Bit.bit = bit;
+    call.arguments.DO_Bit.value = value;
+    return logged(call, r.DO_Bit, bit, value);
+}
 
-int Pulse(uint16_t a, int64_t b) { return traced(bound().Pulse, kivrender::Pulse, kNoArea, a, b); }
+int Pulse(uint16_t a, int64_t b)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Pulse(a, b);
+    Call call = call_of<number("Pulse")>(__builtin_return_address(0));
+    call.arguments.Pulse.a = a;
+    call.arguments.Pulse.b = b;
+    return logged(call, r.Pulse, a, b);
+}
 
-int32_t Anaout(float value) { return traced(bound().Anaout, kivrender::Anaout, kNoArea, value); }
+int32_t Anaout(float value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Anaout(value);
+    Call call = call_of<number("Anaout")>(__builtin_return_address(0));
+    call.arguments.Anaout.value = value;
+    return logged(call, r.Anaout, value);
+}
