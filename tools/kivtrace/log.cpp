@@ -627,6 +627,7 @@ void join_helper()
 #else
 
 pthread_t helperThread{};
+std::atomic<bool> helperStarted{false};
 
 void *helper_main(void *opened)
 {
@@ -636,6 +637,7 @@ void *helper_main(void *opened)
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(self));
     if (errno == 0 && nice < 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(self), 0);
+    helperStarted.store(true, std::memory_order_release);
     help(reinterpret_cast<uintptr_t>(opened));
     return nullptr;
 }
@@ -654,13 +656,21 @@ bool start_helper(uint64_t opened)
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
+    helperStarted.store(false, std::memory_order_relaxed);
     const bool made = pthread_create(&helperThread, &attributes, helper_main,
                                      reinterpret_cast<void *>(static_cast<uintptr_t>(opened))) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_attr_destroy(&attributes);
-    if (made)
-        pthread_setname_np(helperThread, "kivtrace");
-    return made;
+    if (!made)
+        return false;
+    pthread_setname_np(helperThread, "kivtrace");
+    // Until it has set its nice value it runs at the host's: the part
+    // opens once it has (a second at most).
+    for (int k = 0; k < 10000 && !helperStarted.load(std::memory_order_acquire); ++k) {
+        const struct timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
 }
 
 void join_helper() { pthread_join(helperThread, nullptr); }
