@@ -8,13 +8,17 @@
 //                     load, each closed: $KIVTRACE_LOG or, without it, this
 //                     process's one default log
 //   kill FOLDER N     N calls of kivword(k), then the process kills itself
-//   killed LOG N      the log of `kill`: all N calls of its last part, in
-//                     order, then a zero tail, and no zero bytes before it
+//   killed FOLDER LOG N...  the log of `kill` run once for each N: each
+//                     process's calls in order, nothing lost, the zero tail
+//                     its mapping left (read by FOLDER's kivtrace_read)
+//   closed FOLDER LOG [W...]  the log of a process that ended normally:
+//                     read without a warning (closed, cut to its length);
+//                     its calls kivword(W) for each W, when given
 //   blocks FOLDER N   kivinit(0, 6) and N of kivgettrace, their values
 //                     kept in $KIVTRACE_LOG.expected, then the process
 //                     kills itself (N of 400 take several of the views the
 //                     blocks file is written through)
-//   blocksread LOG N  the log of `blocks`: N blocks named, each with the
+//   blocksread FOLDER LOG N  the log of `blocks`: N blocks, each with the
 //                     very bytes its call returned
 //   hold FOLDER S     kivword(1), S seconds of sleep, kivword(2): a second
 //                     process given the same log meanwhile logs nothing
@@ -33,11 +37,11 @@
 //                     recorded in a default log, and the status names the file
 // Prints what it found; exits 0 when all is as expected.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -195,17 +199,6 @@ std::string read_all(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A log as kivtrace('read') gives it: FOLDER's private kivtrace_read MEX
 // file, run in this host. Null when the read failed; `warnings` gets the
 // identifiers of the warnings it gave.
@@ -304,32 +297,65 @@ int reload(const std::string &folder)
     die();
 }
 
-int killed(const std::string &path, int calls)
+// The values of one column of a LOG's struct, or none when it has no
+// such field.
+std::vector<double> column(const mxArray *log, const char *operation, const char *name)
 {
-    const std::string text = read_all(path);
-    const size_t end = text.find_last_not_of('\0') + 1;
-    expect(end < text.size(), "the killed process's log ends in a zero tail (" + std::to_string(text.size() - end) +
-                                  " bytes), as the mapping left it");
-    const std::string whole = text.substr(0, end);
-    expect(whole.find('\0') == std::string::npos,
-           "no zero bytes before the tail: a part after a killed one starts where its lines end");
-    // The calls of the last part: a killed process's log may be appended to.
-    const size_t part = whole.rfind("# kivtrace log, format 2\n");
-    const std::vector<std::string> lines = lines_of(whole.substr(part == std::string::npos ? 0 : part));
-    std::vector<std::string> logged;
-    const std::regex word(R"(^ *\d+  (DO_Word\(\d+\)) -> 0  \[\d+\.\d{3} us\].*$)");
-    for (const std::string &line : lines) {
-        std::smatch m;
-        if (std::regex_match(line, m, word))
-            logged.push_back(m[1]);
+    const mxArray *calls = host::field(log, operation);
+    return calls ? host::values(host::field(calls, name)) : std::vector<double>{};
+}
+
+// Each process's calls of kivword(0), kivword(1), ... in turn: `runs`.
+std::vector<double> words_of(const std::vector<int> &runs)
+{
+    std::vector<double> words;
+    for (int calls : runs)
+        for (int k = 0; k < calls; ++k)
+            words.push_back(k);
+    return words;
+}
+
+bool has(const std::vector<std::string> &warnings, const std::string &identifier)
+{
+    return std::find(warnings.begin(), warnings.end(), identifier) != warnings.end();
+}
+
+// The log of `kill`, once or more: every call of each process, in order,
+// nothing lost, and the zero tail the mapping left after the last.
+int killed(const std::string &folder, const std::string &path, const std::vector<int> &runs)
+{
+    std::vector<std::string> warnings;
+    mxArray *log = read_log(folder, path, &warnings);
+    if (!log)
+        return 1;
+    const std::vector<double> words = column(log, "DO_Word", "arguments");
+    const std::vector<double> expected = words_of(runs);
+    expect(words.size() == expected.size(),
+           "all " + std::to_string(expected.size()) + " calls logged (" + std::to_string(words.size()) + ")");
+    expect(words == expected, "in order, each process's after the one before");
+    expect(operations_of(log).size() == expected.size(), "no other call");
+    expect(!has(warnings, "kiv:kivtrace:lostBytes"), "nothing lost: every call had returned");
+    expect(has(warnings, "kiv:kivtrace:zeroTail"), "the zero tail the killed process's mapping left");
+    host::destroy(log);
+    return failures ? 1 : 0;
+}
+
+// The log of a process that ended normally: it reads without a warning
+// (every part closed and cut to its length), its calls kivword(w) for each
+// of `words`, when given.
+int closed(const std::string &folder, const std::string &path, const std::vector<double> &words)
+{
+    std::vector<std::string> warnings;
+    mxArray *log = read_log(folder, path, &warnings);
+    if (!log)
+        return 1;
+    expect(warnings.empty(), path + " reads without a warning: closed and cut to its length");
+    expect(!operations_of(log).empty(), "it holds calls");
+    if (!words.empty()) {
+        expect(column(log, "DO_Word", "arguments") == words, "the calls of kivword, in order");
+        expect(operations_of(log).size() == words.size(), "and no other call");
     }
-    expect(static_cast<int>(logged.size()) == calls,
-           "all " + std::to_string(calls) + " calls logged (" + std::to_string(logged.size()) + ")");
-    bool inOrder = true;
-    for (size_t k = 0; k < logged.size(); ++k)
-        inOrder = inOrder && logged[k] == "DO_Word(" + std::to_string(k) + ")";
-    expect(inOrder, "in order");
-    expect(end > 0 && text[end - 1] == '\n', "the last call's line is whole");
+    host::destroy(log);
     return failures ? 1 : 0;
 }
 
@@ -356,23 +382,25 @@ int killed(const std::string &path, int calls)
     die();
 }
 
-int blocks_read(const std::string &path, int calls)
+int blocks_read(const std::string &folder, const std::string &path, int calls)
 {
-    const std::string text = read_all(path), blocks = read_all(path + ".blocks");
     const std::string expected = read_all(path + ".expected");
-    const std::regex block(R"(^ *\d+  get_Rawtrace\(area\) -> \S+  \[\d+\.\d{3} us\]  = block (\d+) 1024x6\b.*$)");
-    const size_t bytes = 1024 * 6 * sizeof(double);
+    mxArray *log = read_log(folder, path);
+    if (!log)
+        return 1;
+    const mxArray *raw = host::field(log, "get_Rawtrace");
+    const mxArray *blocks = raw ? host::field(raw, "values") : nullptr;
+    const size_t doubles = 1024 * 6, bytes = doubles * sizeof(double);
     int named = 0, same = 0;
-    for (const std::string &line : lines_of(text)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, block))
-            continue;
-        const size_t offset = std::stoull(m[1]), k = static_cast<size_t>(named++);
-        same += offset + bytes <= blocks.size() && (k + 1) * bytes <= expected.size() &&
-                blocks.compare(offset, bytes, expected, k * bytes, bytes) == 0;
+    for (size_t k = 0; blocks && k < static_cast<size_t>(host::rows(blocks)) * host::columns(blocks); ++k) {
+        const std::vector<double> block = host::values(host::cell(blocks, k));
+        ++named;
+        same += block.size() == doubles && (k + 1) * bytes <= expected.size() &&
+                std::memcmp(block.data(), expected.data() + k * bytes, bytes) == 0;
     }
-    expect(named == calls, "all " + std::to_string(calls) + " blocks named (" + std::to_string(named) + ")");
+    expect(named == calls, "all " + std::to_string(calls) + " blocks read (" + std::to_string(named) + ")");
     expect(same == calls, "each holds the bytes its call returned (" + std::to_string(same) + ")");
+    host::destroy(log);
     return failures ? 1 : 0;
 }
 
@@ -551,12 +579,22 @@ int main(int argc, char **argv)
             return reload(argv[2]);
         if (mode == "kill" && argc == 4)
             kill_after(argv[2], std::atoi(argv[3]));
-        if (mode == "killed" && argc == 4)
-            return killed(argv[2], std::atoi(argv[3]));
+        if (mode == "killed" && argc >= 5) {
+            std::vector<int> runs;
+            for (int k = 4; k < argc; ++k)
+                runs.push_back(std::atoi(argv[k]));
+            return killed(argv[2], argv[3], runs);
+        }
+        if (mode == "closed" && argc >= 4) {
+            std::vector<double> words;
+            for (int k = 4; k < argc; ++k)
+                words.push_back(std::atof(argv[k]));
+            return closed(argv[2], argv[3], words);
+        }
         if (mode == "blocks" && argc == 4)
             blocks_then_kill(argv[2], std::atoi(argv[3]));
-        if (mode == "blocksread" && argc == 4)
-            return blocks_read(argv[2], std::atoi(argv[3]));
+        if (mode == "blocksread" && argc == 5)
+            return blocks_read(argv[2], argv[3], std::atoi(argv[4]));
         if (mode == "hold" && argc == 4)
             return hold(argv[2], std::atoi(argv[3]));
         if (mode == "busy" && argc == 4)
@@ -569,6 +607,6 @@ int main(int argc, char **argv)
         std::printf("FAIL %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed LOG N | blocks FOLDER N | blocksread LOG N | hold FOLDER S | busy FOLDER N | status FOLDER proxy|board | refused FOLDER\n");
+    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed FOLDER LOG N... | closed FOLDER LOG [W...] | blocks FOLDER N | blocksread FOLDER LOG N | hold FOLDER S | busy FOLDER N | status FOLDER proxy|board | refused FOLDER\n");
     return 2;
 }
