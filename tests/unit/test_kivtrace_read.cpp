@@ -861,6 +861,41 @@ TEST(KivtraceRead, ABinaryPartOfAnotherFormatOrThatNamesOneBlockTwiceIsRefused)
     }
 }
 
+// Logs the proxy wrote in format 2, kept in tests/logs: a session of two
+// parts (every operation, raw blocks of 4 and 6 channels) and a killed
+// process's log (its zero tail shortened), read as they always were.
+TEST(KivtraceRead, LogsThatTheProxyWroteInFormat2StillRead)
+{
+    const std::string folder = KIV_LOG_FIXTURES;
+    {
+        const Read read(folder + "/session.log");
+        ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+        EXPECT_TRUE(read.result.warnings.empty());
+        EXPECT_EQ(host::values(read.at("format")), std::vector<double>{2});
+        EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{2});
+        EXPECT_EQ(host::values(read.at("header", "process")), std::vector<double>{25631});
+        EXPECT_EQ(read.column("calls", "operation"),
+                  (std::vector<double>{1, 14, 15, 14, 15, 14, 15, 5, 6, 7, 4, 12, 13, 12, 8, 9, 10, 11, 16, 17, 18, 5,
+                                       2, 1, 5, 15, 2}));
+        EXPECT_EQ(read.column("DO_Word", "arguments"), (std::vector<double>{1, 2, 3, 9}));
+        const mxArray *blocks = read.at("get_Rawtrace", "values");
+        expect_shape(host::cell(blocks, 0), 1024, 4, "the first block");
+        expect_shape(host::cell(blocks, 2), 1024, 6, "the second part's block");
+        EXPECT_EQ(bits(host::values(host::cell(read.at("get_Level", "values"), 0))),
+                  bits({0.10000000000000005, 0.19999999999999998}));
+        EXPECT_EQ(read.column("calls", "inner"), std::vector<double>(27, 0));
+        const std::vector<double> time = read.column("calls", "time");
+        EXPECT_DOUBLE_EQ(time[23], (1784226232075.0 - 1779532898196.0) / 1e9 + 256e-6);
+    }
+    {
+        const Read read(folder + "/killed.log");
+        ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+        EXPECT_EQ(read.column("DO_Word", "arguments").size(), 30u);
+        ASSERT_EQ(read.result.warnings.size(), 1u);
+        EXPECT_EQ(read.result.warnings[0].identifier, "kiv:kivtrace:zeroTail");
+    }
+}
+
 #if !defined(_WIN32)
 // The files the process has open.
 std::size_t open_files()
