@@ -33,16 +33,26 @@
 %   the first function called fails as if KivControl were missing.
 %
 %   Where the log goes: the file named by the environment variable
-%   KIVTRACE_LOG when it is set (new lines are appended to it; a second
-%   process given the same file while the first writes it logs to a
-%   default file of its own, whose header says why); otherwise
-%   a new file kivtrace-<yyyymmdd>-<hhmmss>-<process id>.log in the user's
-%   temporary folder: on Linux TMPDIR, else TEMP, else /tmp; on Windows
-%   the folder tempdir names. Nothing prints its name; in MATLAB or Octave
-%   look for the newest kivtrace-*.log in tempdir, e.g.
-%     dir (fullfile (tempdir, "kivtrace-*.log"))
-%   Set KIVTRACE_LOG before MATLAB or Octave starts (or before the first
-%   call of any of these functions): the log opens when KivControl loads.
+%   KIVTRACE_LOG when it is set (appended to); otherwise
+%   kivtrace-<yyyymmdd>-<hhmmss>-<process id>.log in the user's temporary
+%   folder: on Linux TMPDIR, else TEMP, else /tmp; on Windows the folder
+%   tempdir names. One MATLAB or Octave session keeps one log: after
+%   clear all or clear mex the proxy loads again and goes on in the same
+%   file; a new default log starts only in a new session, or when the log
+%   is full (its header then names the one before). A KIVTRACE_LOG that
+%   cannot be the log is refused for a default log, whose header names the
+%   refused file and why: its folder is missing, it is no regular file,
+%   another process is writing it (a second session given the same file),
+%   or it lies where a lost connection or a full disk would stop MATLAB
+%   at a write into the mapped file (Windows: a network, removable or
+%   compressed drive; Linux: NFS, SMB, FUSE and the like). Memory (tmpfs)
+%   is fine.
+%   As it opens the log the proxy prints one line to the standard error
+%   of MATLAB or Octave (the terminal it was started from) saying where
+%   it logs and why a KIVTRACE_LOG was refused; kivtrace (below) says the
+%   same from within. Set KIVTRACE_LOG before MATLAB or Octave starts (or
+%   before the first call of any of these functions, or before clear all):
+%   the log opens when KivControl loads.
 %
 %   What it holds (format 2): a header (the date and time it opened, the
 %   path of the real library, the process id), then one line per call, e.g.
@@ -55,8 +65,7 @@
 %   blocks of get_Rawtrace go to a second file beside the log, its name
 %   with .blocks added. Each line is stored whole as the call returns, so
 %   a crash loses at most the call in flight. After clear all the log goes
-%   on: in the same file with KIVTRACE_LOG, else in a new one whose header
-%   names the previous one. kivtrace('read') below reads it all back.
+%   on in the same file (above). kivtrace('read') below reads it all back.
 %
 %   Size: the log stops when it and its blocks file reach 1000 MB together
 %   (10^6 bytes each), with a last line saying so; the environment

@@ -68,7 +68,11 @@ void gateways_folder(char *folder, size_t size)
         }
         *slash = 0;
     }
+#if defined(_WIN32)
+    std::strncat(folder, "\\", size - std::strlen(folder) - 1);
+#else
     std::strncat(folder, "/", size - std::strlen(folder) - 1);
+#endif
 }
 
 #if defined(_WIN32)
