@@ -107,7 +107,7 @@ run_trace "kiv_trace_tests, default log" KIV_MEX_DIR="$trace_path" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
 run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
-  KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
+  KIVTRACE_LIMIT_MB=0.01 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
   --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*
 for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails" "matlab-behind-itself refuses"; do
   set -- $check
