@@ -386,7 +386,8 @@ struct Cursor {
 void fill(const Span &span, const char *end, double *values, bool single)
 {
     if (span.encoding == Encoding::doubles) {
-        std::memcpy(values, span.begin, sizeof(double) * static_cast<std::size_t>(span.count));
+        if (span.count > 0)  // an empty array has no data
+            std::memcpy(values, span.begin, sizeof(double) * static_cast<std::size_t>(span.count));
         return;
     }
     if (span.encoding == Encoding::floats) {
