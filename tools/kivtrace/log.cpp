@@ -99,6 +99,10 @@ struct Stream {
     uint64_t size = 0;     // the file's size as grown
     uint64_t made = 0;     // pages made ready up to here
     uint64_t makeAhead = 0;  // how far ahead of the writer to make pages
+    // The writer's own: where offset `at` of its view is (base + at), and
+    // how far it may store through that view without asking again.
+    char *base = nullptr;
+    uint64_t baseEnd = 0;
 };
 
 enum Phase : int { kClosed = 0, kOpen = 1, kForked = 2 };
@@ -123,7 +127,41 @@ struct Log {
     bool helperRunning = false;
 };
 
-std::mutex lock;       // one record at a time, whichever thread calls
+// One record at a time, whichever thread calls. A call holds it for the
+// stores of one record, so a waiter spins, and after a while (a holder
+// that lost its processor) sleeps a little, which lets any holder run
+// whatever the waiter's priority.
+class RecordLock {
+public:
+    void lock()
+    {
+        for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+            while (held_.load(std::memory_order_relaxed)) {
+                if (spins++ < 1000) {
+#ifdef KIVTRACE_TSC
+                    _mm_pause();
+#endif
+                } else {
+                    pause();
+                }
+            }
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    static void pause()
+    {
+#ifdef _WIN32
+        Sleep(0);
+#else
+        const struct timespec t = {0, 2000};
+        nanosleep(&t, nullptr);
+#endif
+    }
+    std::atomic<bool> held_{false};
+};
+RecordLock lock;
 std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
 std::atomic<int> phase{kClosed};
 Log state;
@@ -429,17 +467,34 @@ bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
 
 // Where the writer stores `bytes` at the stream's end: in the view of
 // that offset. Null when the file cannot take them.
-char *place_at(Stream &s, uint64_t bytes)
+// The view of the stream's end and how far the writer may store through
+// it, once the room the helper readied, or else the writer itself, holds
+// `bytes` more.
+__attribute__((noinline)) char *move_base(Stream &s, uint64_t bytes)
 {
     const uint64_t at = s.length;
-    if (at + bytes > s.room.load(std::memory_order_acquire)) {
+    uint64_t room = s.room.load(std::memory_order_acquire);
+    if (at + bytes > room) {
         std::lock_guard<std::mutex> hold(viewsLock);
         if (at + bytes > s.room.load(std::memory_order_relaxed) &&
             !make_room(s, at, at + bytes + kGrowStep, 1))
             return nullptr;
+        room = s.room.load(std::memory_order_relaxed);
     }
     const View &v = s.views[(at >> kViewShift) % kRing];
-    return v.data + (at - v.index * kViewBytes);
+    const uint64_t viewEnd = v.index * kViewBytes + kViewSpan;
+    s.base = v.data - v.index * kViewBytes;
+    s.baseEnd = room < viewEnd ? room : viewEnd;
+    return s.base + at;
+}
+
+// Where the writer stores `bytes` (at most kOverlap) at the stream's end;
+// null when the file cannot take them.
+inline char *place_at(Stream &s, uint64_t bytes)
+{
+    if (s.length + bytes <= s.baseEnd)
+        return s.base + s.length;
+    return move_base(s, bytes);
 }
 
 // Stores `bytes` at the stream's end, through one view or, for a block
@@ -480,6 +535,8 @@ void drop_views(Stream &s)
         unmap_view(v);
     s.mappedFrom = s.mappedTo = 0;
     s.room.store(0, std::memory_order_relaxed);
+    s.base = nullptr;
+    s.baseEnd = 0;
 }
 
 // --- The helper thread -----------------------------------------------------------
@@ -698,34 +755,36 @@ constexpr Area kAreas[kOperations] = {
     kNone,  kNone, kPair, kPair, kPair, kNone,  kNone, kNone,    kNone,
 };
 
-// The variables as the real library holds them now, as `shown` held them
-// before, with `changed` saying which differ.
-r::Variables current_variables(const r::Variables &shown)
+// Which variables the real library holds otherwise than the log showed
+// them last (bit for bit).
+inline uint8_t variables_changed()
 {
     const kivtrace::Variables &v = state.variables;
-    r::Variables now = shown;
-    now.changed = 0;
-    if (v.nChans && *v.nChans != shown.nChans) {
-        now.nChans = *v.nChans;
-        now.changed |= r::kHasNChans;
-    }
-    if (v.Status) {
-        uint64_t bits[kStatusShown], before[kStatusShown];
-        std::memcpy(bits, v.Status, sizeof bits);
-        std::memcpy(before, shown.Status, sizeof before);
-        uint64_t differ = 0;
-        for (size_t k = 0; k < kStatusShown; ++k)
-            differ |= bits[k] ^ before[k];
-        if (differ) {
-            std::memcpy(now.Status, bits, sizeof bits);
-            now.changed |= r::kHasStatus;
-        }
-    }
-    if (v.Usemouse && *v.Usemouse != shown.Usemouse) {
-        now.Usemouse = *v.Usemouse;
-        now.changed |= r::kHasUsemouse;
-    }
-    return now;
+    const r::Variables &shown = state.shown;
+    uint8_t changed = 0;
+    if (v.nChans && *v.nChans != shown.nChans)
+        changed |= r::kHasNChans;
+    if (v.Status && std::memcmp(v.Status, shown.Status, sizeof shown.Status) != 0)
+        changed |= r::kHasStatus;
+    if (v.Usemouse && *v.Usemouse != shown.Usemouse)
+        changed |= r::kHasUsemouse;
+    return changed;
+}
+
+// The variables shown from now on, those in `changed` as the library
+// holds them now.
+const r::Variables &show_variables(uint8_t changed)
+{
+    const kivtrace::Variables &v = state.variables;
+    r::Variables &shown = state.shown;
+    if (changed & r::kHasNChans)
+        shown.nChans = *v.nChans;
+    if (changed & r::kHasStatus)
+        std::memcpy(shown.Status, v.Status, sizeof shown.Status);
+    if (changed & r::kHasUsemouse)
+        shown.Usemouse = *v.Usemouse;
+    shown.changed = changed;
+    return shown;
 }
 
 // Stores a record of `size` bytes built by `fill` at its place; false
@@ -756,10 +815,9 @@ bool put_calibration(const Pair &p)
 }
 
 // The helper's pair, when it has one the log does not hold yet.
-void take_pair()
+__attribute__((noinline)) void store_pair()
 {
-    if (!state.pairWaiting.exchange(false, std::memory_order_acquire))
-        return;
+    state.pairWaiting.store(false, std::memory_order_relaxed);
     // The helper may be at it: then the pair waits for the next call.
     const uint32_t before = state.pairSequence.load(std::memory_order_acquire);
     const Pair p{state.pairTicks.load(std::memory_order_relaxed), state.pairMonotonic.load(std::memory_order_relaxed)};
@@ -768,6 +826,12 @@ void take_pair()
         put_calibration(p);
     else
         state.pairWaiting.store(true, std::memory_order_relaxed);
+}
+
+inline void take_pair()
+{
+    if (state.pairWaiting.load(std::memory_order_relaxed))
+        store_pair();
 }
 
 const char *stop_text(uint8_t why)
@@ -994,7 +1058,8 @@ void forget_stream(Stream &s)
         v = View{};
     s.file = File{};
     s.open = false;
-    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = 0;
+    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = 0;
+    s.base = nullptr;
     s.written.store(0, std::memory_order_relaxed);
     s.room.store(0, std::memory_order_relaxed);
 }
@@ -1010,6 +1075,8 @@ void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead)
     s.made = at;
     s.makeAhead = makeAhead;
     s.room.store(0, std::memory_order_relaxed);
+    s.base = nullptr;
+    s.baseEnd = 0;
 }
 
 void register_fork();
@@ -1155,7 +1222,7 @@ uint64_t kivtrace::ticks()
 
 void kivtrace::open_log(const char *real_library, const Variables &variables)
 {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kOpen)
         return;
     if (state.helperRunning) {  // a part that a call stopped
@@ -1169,7 +1236,7 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
 
 void kivtrace::close_log()
 {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<RecordLock> hold(lock);
     const int was = phase.load(std::memory_order_relaxed);
     if (was == kForked)
         phase.store(kClosed, std::memory_order_relaxed);
@@ -1190,7 +1257,7 @@ bool kivtrace::logging()
         return true;
     if (now != kForked)
         return false;
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kForked && !open_part(savedLibrary, savedVariables))
         phase.store(kClosed, std::memory_order_relaxed);
     return phase.load(std::memory_order_relaxed) == kOpen;
@@ -1198,111 +1265,148 @@ bool kivtrace::logging()
 
 void kivtrace::write_note(uint8_t kind, const char *text)
 {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kOpen && !put_note(kind, text))
         stop_part(r::kStopFailed);
 }
 
-void kivtrace::write_call(const Call &call)
+namespace {
+
+// The 64 bytes of a call's record, its head aside.
+inline void put_call(char *at, const kivtrace::Call &call, const r::Values &values)
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (phase.load(std::memory_order_relaxed) != kOpen)
-        return;
-    take_pair();
-    uint16_t flags = call.flags;
-    const bool threw = flags & r::kThrew;
-    uint64_t payload = 0, blockBytes = 0, listed = 0;
-    const void *listData = nullptr;
-    r::Values values = call.values;
-    if (!threw) {
-        const Area area = kAreas[call.operation < kOperations ? call.operation : 0];
-        if (area == kWindows) {
-            const int32_t count = call.arguments.Set_Window.count;
-            if (!call.windows || count <= 0) {
-                flags |= call.windows ? 0 : r::kNullArea;
-            } else {
-                const uint64_t most = (r::kMaxRecord - sizeof(r::CallRecord) - sizeof(r::Variables)) / sizeof(float);
-                listed = 5 * static_cast<uint64_t>(count);
-                if (listed > most) {
-                    listed = most;
-                    flags |= r::kCut;
-                }
-                payload = listed * sizeof(float);
-                listData = call.windows;
-            }
-            values.span.offset = 0;
-            values.span.count = listed;
-        } else if (area == kNone) {
-        } else if (!call.area) {
-            flags |= r::kNullArea;
-        } else if (area == kBlock) {
-            blockBytes = call.count * sizeof(double);
-            values.span.offset = state.blocks.length;
-            values.span.count = call.count;
-        } else if (area == kList) {
-            listed = call.count;
-            const uint64_t most = (r::kMaxRecord - sizeof(r::CallRecord) - sizeof(r::Variables)) / sizeof(double);
-            if (listed > most) {
-                listed = most;
-                flags |= r::kCut;
-            }
-            payload = listed * sizeof(double);
-            listData = call.area;
-            values.span.offset = 0;
-            values.span.count = listed;
-        } else {  // the pair
-            std::memcpy(values.pair, call.area, sizeof values.pair);
-        }
-    }
-    r::Variables now = state.shown;
-    if (threw)
-        now.changed = 0;
-    else
-        now = current_variables(state.shown);
-    if (now.changed)
-        flags |= r::kChanged;
-    const uint64_t listBytes = r::padded(payload);
-    const uint64_t size = sizeof(r::CallRecord) + listBytes + (now.changed ? sizeof(r::Variables) : 0);
-    if (state.text.length + state.blocks.length + size + blockBytes + kTail > state.limit.load(std::memory_order_relaxed)) {
-        stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk);
-        return;
-    }
-    // The block first: a record that is stored names a block that is.
-    if (blockBytes && !store(state.blocks, call.area, blockBytes)) {
-        stop_part(r::kStopFailed);
-        return;
-    }
-    state.blocks.written.store(state.blocks.length, std::memory_order_relaxed);
-    char *at = place_at(state.text, size);
-    if (!at) {
-        stop_part(r::kStopFailed);
-        return;
-    }
     r::CallRecord *record = reinterpret_cast<r::CallRecord *>(at);
     record->start = call.start;
     record->end = call.end;
     record->result = call.result;
     record->arguments = call.arguments;
     record->values = values;
+}
+
+inline bool over_limit(uint64_t bytes)
+{
+    return state.text.length + state.blocks.length + bytes + kTail > state.limit.load(std::memory_order_relaxed);
+}
+
+inline void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
+
+inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags)
+{
+    commit(at, head_of(size, r::kCall, operation, flags));
+    state.text.length += size;
+    state.text.written.store(state.text.length, std::memory_order_relaxed);
+    ++state.calls;
+}
+
+// A call with a payload (levels, windows), a block or changed variables.
+__attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area area)
+{
+    uint16_t flags = call.flags;
+    uint64_t payload = 0, blockBytes = 0, listed = 0;
+    const void *listData = nullptr;
+    r::Values values = call.values;
+    // The most a payload holds, room left for the variables.
+    const uint64_t most = r::kMaxRecord - sizeof(r::CallRecord) - sizeof(r::Variables);
+    if (area == kWindows) {
+        const int32_t count = call.arguments.Set_Window.count;
+        if (!call.windows) {
+            flags |= r::kNullArea;
+        } else if (count > 0) {
+            listed = 5 * static_cast<uint64_t>(count);
+            if (listed > most / sizeof(float)) {
+                listed = most / sizeof(float);
+                flags |= r::kCut;
+            }
+            payload = listed * sizeof(float);
+            listData = call.windows;
+        }
+        values.span.offset = 0;
+        values.span.count = listed;
+    } else if (area != kNone && !call.area) {
+        flags |= r::kNullArea;
+    } else if (area == kBlock) {
+        blockBytes = call.count * sizeof(double);
+        values.span.offset = state.blocks.length;
+        values.span.count = call.count;
+    } else if (area == kList) {
+        listed = call.count;
+        if (listed > most / sizeof(double)) {
+            listed = most / sizeof(double);
+            flags |= r::kCut;
+        }
+        payload = listed * sizeof(double);
+        listData = call.area;
+        values.span.offset = 0;
+        values.span.count = listed;
+    } else if (area == kPair) {
+        std::memcpy(values.pair, call.area, sizeof values.pair);
+    }
+    const uint8_t changed = flags & r::kThrew ? 0 : variables_changed();
+    if (changed)
+        flags |= r::kChanged;
+    const uint64_t listBytes = r::padded(payload);
+    const uint64_t size = sizeof(r::CallRecord) + listBytes + (changed ? sizeof(r::Variables) : 0);
+    if (over_limit(size + blockBytes)) {
+        stop_at_limit();
+        return;
+    }
+    // The block first: a record that is stored names a block that is.
+    if (blockBytes) {
+        if (!store(state.blocks, call.area, blockBytes)) {
+            stop_part(r::kStopFailed);
+            return;
+        }
+        state.blocks.written.store(state.blocks.length, std::memory_order_relaxed);
+    }
+    char *at = place_at(state.text, size);
+    if (!at) {
+        stop_part(r::kStopFailed);
+        return;
+    }
+    put_call(at, call, values);
     char *tail = at + sizeof(r::CallRecord);
     if (payload) {
         std::memcpy(tail, listData, payload);
         std::memset(tail + payload, 0, listBytes - payload);
         tail += listBytes;
     }
-    if (now.changed) {
-        std::memcpy(tail, &now, sizeof now);
-        state.shown = now;
+    if (changed)
+        std::memcpy(tail, &show_variables(changed), sizeof(r::Variables));
+    committed(at, size, call.operation, flags);
+}
+
+}  // namespace
+
+// Most calls: 64 bytes, what they hand back inside, the variables as
+// before. The others take write_whole_call.
+void kivtrace::write_call(const Call &call)
+{
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) != kOpen)
+        return;
+    take_pair();
+    const Area area = call.flags & r::kThrew ? kNone : kAreas[call.operation < kOperations ? call.operation : 0];
+    if ((area != kNone && (area != kPair || !call.area)) || (!(call.flags & r::kThrew) && variables_changed())) {
+        write_whole_call(call, area);
+        return;
     }
-    commit(at, head_of(size, r::kCall, call.operation, flags));
-    state.text.length += size;
-    state.text.written.store(state.text.length, std::memory_order_relaxed);
-    ++state.calls;
+    constexpr uint64_t size = sizeof(r::CallRecord);
+    char *at;
+    if (over_limit(size)) {
+        stop_at_limit();
+    } else if (!(at = place_at(state.text, size))) {
+        stop_part(r::kStopFailed);
+    } else {
+        put_call(at, call, call.values);
+        if (area == kPair)
+            std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
+        committed(at, size, call.operation, call.flags);
+    }
 }
 
 void kivtrace::status(Status &out)
 {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<RecordLock> hold(lock);
     out = Status{};
     out.recording = phase.load(std::memory_order_relaxed) == kOpen;
     out.calls = state.calls;
