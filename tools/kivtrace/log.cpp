@@ -165,7 +165,9 @@ RecordLock lock;
 std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
 std::atomic<int> phase{kClosed};
 Log state;
-bool useTsc = false;
+#ifndef _WIN32
+bool useTsc = false;  // ticks() reads the time-stamp counter
+#endif
 char stoppedText[128] = "";
 char lastPath[kivtrace::kPathChars] = "";
 // What a forked child needs to open a log of its own.
@@ -368,6 +370,7 @@ bool disk_space(const kivtrace::Place &place, uint64_t &total, uint64_t &availab
 
 // --- The clock --------------------------------------------------------------
 
+#ifndef _WIN32
 bool invariant_tsc()
 {
 #ifdef KIVTRACE_TSC
@@ -380,6 +383,7 @@ bool invariant_tsc()
     return false;
 #endif
 }
+#endif
 
 struct Pair {
     uint64_t ticks, monotonic;
@@ -1051,18 +1055,6 @@ bool put_opening_variables()
     });
 }
 
-// A stream of no file.
-void forget_stream(Stream &s)
-{
-    for (View &v : s.views)
-        v = View{};
-    s.file = File{};
-    s.open = false;
-    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = 0;
-    s.base = nullptr;
-    s.written.store(0, std::memory_order_relaxed);
-    s.room.store(0, std::memory_order_relaxed);
-}
 
 void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead)
 {
@@ -1155,6 +1147,19 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
 void register_fork() {}
 
 #else
+
+// A stream of no file.
+void forget_stream(Stream &s)
+{
+    for (View &v : s.views)
+        v = View{};
+    s.file = File{};
+    s.open = false;
+    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = 0;
+    s.base = nullptr;
+    s.written.store(0, std::memory_order_relaxed);
+    s.room.store(0, std::memory_order_relaxed);
+}
 
 void before_fork()
 {
