@@ -133,6 +133,24 @@ run_trace "kiv_trace_lifecycle status of the ordinary folder" WINEPATH="$host_pa
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
 run_trace "kiv_trace_lifecycle refused KIVTRACE_LOG" KIVTRACE_LOG='C:\no\such\dir\x.log' \
   WINEPATH="$host_path" "$wine" "$lifecycle" refused "$trace_path"
+# A log whose folder and name hold letters past ASCII: the proxy opens it
+# by its wide-character name, and writes the names into it as UTF-8.
+wide_names() {
+  local folder="$trace/Jürgen Müller" code=0
+  local log="$folder/Sitzung-Müller.log"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 20 || code=$?
+  [ $code -eq 9 ] || { echo "the process was not killed ($code)"; return 1; }
+  [ -s "$log" ] && [ -e "$log.blocks" ] || { echo "no $log and its blocks file"; ls -la "$folder"; return 1; }
+  grep -aqF 'Sitzung-Müller.log.blocks' "$log" || { echo "$log does not name its blocks file in UTF-8"; return 1; }
+}
+echo
+echo "== kiv_trace_lifecycle, a log named in letters past ASCII, under Wine"
+code=0
+wide_names || code=$?
+record "kiv_trace_lifecycle, a log named in letters past ASCII, under Wine" $code
+
 killed() {
   local code=0
   rm -f "$trace"/killed.log*
