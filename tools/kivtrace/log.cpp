@@ -115,7 +115,8 @@ struct Log {
     uint64_t calls = 0;
     bool fixedLimit = false;
     std::atomic<uint64_t> limit{0};
-    kivtrace::Variables variables{};
+    kivtrace::Variables variables{};  // never null: see open_part
+    uint8_t exported = 0;             // r::VariableBit: those the library has
     r::Variables shown{};  // the variables as the log last showed them
     uint8_t stopReason = 0;  // r::Stop once the part ended
     // The helper's pair of clocks, handed to the writer under `pairSequence`
@@ -753,11 +754,26 @@ void stop_helper()
 // area: nothing, a raw block, a list of doubles, the two doubles of a
 // pair; Set_Window's windows are the caller's floats.
 enum Area : uint8_t { kNone, kBlock, kList, kPair, kWindows };
-constexpr uint8_t kOperations = 19;
+constexpr uint8_t kOperations = 32;  // a power of two above 18, for the mask
 constexpr Area kAreas[kOperations] = {
     kNone,  kNone, kNone, kNone, kNone, kBlock, kList, kWindows, kNone, kNone,
     kNone,  kNone, kPair, kPair, kPair, kNone,  kNone, kNone,    kNone,
 };
+
+// The seven doubles of Status, bit for bit, in four compares of 16 bytes
+// (the last two overlap).
+inline bool same_status(const double *now, const double *shown)
+{
+#if defined(__SSE2__)
+    const auto load = [](const double *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const __m128i equal = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(load(now), load(shown)), _mm_cmpeq_epi8(load(now + 2), load(shown + 2))),
+        _mm_and_si128(_mm_cmpeq_epi8(load(now + 4), load(shown + 4)), _mm_cmpeq_epi8(load(now + 5), load(shown + 5))));
+    return _mm_movemask_epi8(equal) == 0xffff;
+#else
+    return std::memcmp(now, shown, kStatusShown * sizeof(double)) == 0;
+#endif
+}
 
 // Which variables the real library holds otherwise than the log showed
 // them last (bit for bit).
@@ -766,11 +782,11 @@ inline uint8_t variables_changed()
     const kivtrace::Variables &v = state.variables;
     const r::Variables &shown = state.shown;
     uint8_t changed = 0;
-    if (v.nChans && *v.nChans != shown.nChans)
+    if (*v.nChans != shown.nChans)
         changed |= r::kHasNChans;
-    if (v.Status && std::memcmp(v.Status, shown.Status, sizeof shown.Status) != 0)
+    if (!same_status(v.Status, shown.Status))
         changed |= r::kHasStatus;
-    if (v.Usemouse && *v.Usemouse != shown.Usemouse)
+    if (*v.Usemouse != shown.Usemouse)
         changed |= r::kHasUsemouse;
     return changed;
 }
@@ -1003,7 +1019,7 @@ bool put_header(const char *real_library, const Pair &opened, uint64_t blocksSta
     r::PartHeader h{};
     h.format = r::kFormat;
     h.clock = state.clock;
-    h.variables = exported(state.variables);
+    h.variables = state.exported;
     h.process = process_id();
     h.ticks = opened.ticks;
     h.monotonic = opened.monotonic;
@@ -1048,7 +1064,7 @@ bool put_opening_variables()
         std::memcpy(now.Status, v.Status, sizeof now.Status);
     if (v.Usemouse)
         now.Usemouse = *v.Usemouse;
-    now.changed = exported(v);
+    now.changed = state.exported;
     state.shown = now;
     return put_record(sizeof(r::VariablesRecord), head_of(sizeof(r::VariablesRecord), r::kVariables), [&](char *at) {
         std::memcpy(at + sizeof(r::Head), &now, sizeof now);
@@ -1079,7 +1095,19 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     if (!kivtrace::open_place(place))
         return false;
     choose_clock();
+    // A variable the library does not export reads as a constant 0, so
+    // that a call compares all three without asking which it has.
+    static const int32_t noChannels = 0;
+    static const double noStatus[kStatusShown] = {};
+    static const unsigned char noMouse = 0;
+    state.exported = exported(variables);
     state.variables = variables;
+    if (!state.variables.nChans)
+        state.variables.nChans = &noChannels;
+    if (!state.variables.Status)
+        state.variables.Status = noStatus;
+    if (!state.variables.Usemouse)
+        state.variables.Usemouse = &noMouse;
     const uint64_t fixed = fixed_limit();
     state.fixedLimit = fixed != 0;
     uint64_t textEnd = 0, blocksEnd = 0;
@@ -1390,7 +1418,7 @@ void kivtrace::write_call(const Call &call)
     if (phase.load(std::memory_order_relaxed) != kOpen)
         return;
     take_pair();
-    const Area area = call.flags & r::kThrew ? kNone : kAreas[call.operation < kOperations ? call.operation : 0];
+    const Area area = call.flags & r::kThrew ? kNone : kAreas[call.operation & (kOperations - 1)];
     if ((area != kNone && (area != kPair || !call.area)) || (!(call.flags & r::kThrew) && variables_changed())) {
         write_whole_call(call, area);
         return;
