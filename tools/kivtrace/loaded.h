@@ -32,8 +32,7 @@ void *symbol(const Loaded &library, const char *name);
 
 inline bool holds_code(const Loaded &library, const void *address)
 {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-    return at >= library.codeStart && at < library.codeEnd;
+    return reinterpret_cast<uintptr_t>(address) - library.codeStart < library.codeEnd - library.codeStart;
 }
 
 }  // namespace kivtrace

@@ -66,16 +66,19 @@ namespace log3 = kivtrace::log3;
 using kivtrace::Call;
 
 // A call is the real library's own (log3::kInner) when it comes from the
-// real library's code, from this library's (an operation of the real
-// library that ends in a jump to another), while this thread is inside a
-// call already, or before this library's initialiser has run (while the
-// libraries load, nothing outside can call yet).
-thread_local int depth = 0;  // calls of this thread inside the real library
+// real library's code (from within another call, from a thread of its
+// own, from its initialiser), from this library's (an operation of the
+// real library that ends in a jump to another, so that the return leads
+// back into the proxy), or before this library's initialiser has run
+// (while the libraries load, nothing outside can call yet). The caller's
+// return address tells them apart at the cost of two comparisons: a count
+// of calls in progress per thread would cost a thread-local look-up on
+// every call (in a loaded library, a call into the loader).
 std::atomic<bool> started{false};
 
 bool inner(const void *caller)
 {
-    return depth > 0 || !started.load(std::memory_order_relaxed) || kivtrace::holds_code(realCode, caller) ||
+    return !started.load(std::memory_order_relaxed) || kivtrace::holds_code(realCode, caller) ||
            kivtrace::holds_code(self, caller);
 }
 
@@ -116,14 +119,12 @@ void take_result(Call &call, OffsetRecord record)
 template <typename R, typename... P, typename... A>
 R logged(Call &call, R (*operation)(P...), A... args)
 {
-    ++depth;
     call.start = kivtrace::ticks();
     R result{};
     try {
         result = operation(args...);
     } catch (...) {
         call.end = kivtrace::ticks();
-        --depth;
         call.flags |= log3::kThrew;
         call.area = nullptr;
         call.count = 0;
@@ -132,7 +133,6 @@ R logged(Call &call, R (*operation)(P...), A... args)
         throw;
     }
     call.end = kivtrace::ticks();
-    --depth;
     take_result(call, result);
     kivtrace::write_call(call);
     return result;
