@@ -99,6 +99,7 @@ struct Result {
     std::string message;
     std::vector<mxArray *> outputs;  // max(1, nlhs) slots as the gateway left them; the caller destroys them
     std::vector<Warning> warnings;   // in the order raised, also when the call failed afterwards
+    std::string printed;             // what mexPrintf printed, in order
 };
 
 using MexFunction = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

@@ -896,6 +896,121 @@ TEST(KivtraceRead, LogsThatTheProxyWroteInFormat2StillRead)
     }
 }
 
+// ---- kivtrace('text') ----
+
+const host::Module &texter()
+{
+    static host::Module module(KIV_KIVTRACE_TEXT);
+    return module;
+}
+
+// kivtrace_text(LOG, FILE)
+host::Result text(const mxArray *log, const std::string &file)
+{
+    mxArray *name = host::make_string(file);
+    host::Result result = texter().call(0, {log, name});
+    host::destroy(name);
+    return result;
+}
+
+std::string file_text(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    char chunk[4096];
+    for (std::size_t got; file != nullptr && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, got);
+    if (file != nullptr)
+        std::fclose(file);
+    return bytes;
+}
+
+std::vector<std::string> call_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text[at] != '#')
+            lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+// The text of a log is the lines of format 2: read back, it is the same
+// LOG (times whole microseconds, durations whole nanoseconds, as these
+// logs have them), from a text log and from a binary one.
+TEST(KivtraceText, TheTextOfALogReadsBackAsTheSameLog)
+{
+    write_file("every.log.blocks", doubles_bytes(raw_block()));
+    const std::string logs[] = {write_file("every.log", kHeader + kEveryCall),
+                                write_file("every3.log", every_call_binary("every.log.blocks").bytes)};
+    for (const std::string &path : logs) {
+        const Read read(path);
+        ASSERT_FALSE(read.result.failed) << read.result.message;
+        const std::string written = scratch_folder() + "/every.txt";
+        const host::Result result = text(read.log(), written);
+        ASSERT_FALSE(result.failed) << result.identifier << ": " << result.message;
+        EXPECT_TRUE(result.printed.empty());
+        const Read again(written);
+        ASSERT_FALSE(again.result.failed) << again.result.message;
+        for (const std::string &name : host::field_names(read.log()))
+            if (name != "format" && name != "header")
+                expect_same(read.at(name), again.at(name), path + ": LOG." + name);
+        for (const char *name : {"date", "library", "process", "blocks", "previous"})
+            expect_same(read.at("header", name), again.at("header", name), path + ": LOG.header." + name);
+    }
+}
+
+// A log the proxy wrote, as a lab reads its text: the first part's lines
+// as the proxy wrote them, every one; the second part's times count from
+// the first part's opening; '-' prints the same text.
+TEST(KivtraceText, TheLinesAreThoseTheProxyWroteAndDashPrintsThem)
+{
+    const std::string original = file_text(std::string(KIV_LOG_FIXTURES) + "/session.log");
+    const Read read(std::string(KIV_LOG_FIXTURES) + "/session.log");
+    ASSERT_FALSE(read.result.failed) << read.result.message;
+    const std::string written = scratch_folder() + "/session.txt";
+    ASSERT_FALSE(text(read.log(), written).failed);
+    const std::string lines = file_text(written);
+    const std::vector<std::string> expected = call_lines(original), got = call_lines(lines);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < 23; ++i)
+        EXPECT_EQ(got[i], expected[i]) << "call " << i + 1;
+    EXPECT_EQ(got[23], "   4693590  Kiv_Init(0, 6) -> 0  [3.725 us]  | nChans 6");
+    EXPECT_NE(lines.find("\n# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.rfind("# kivtrace log, format 2\n# opened 2027-01-02 19:05:32 (local time)\n", 0), 0u) << lines;
+
+    const host::Result printed = text(read.log(), "-");
+    ASSERT_FALSE(printed.failed) << printed.message;
+    EXPECT_EQ(printed.printed, lines);
+}
+
+TEST(KivtraceText, WhatIsNoLogOrCannotBeWrittenIsRefused)
+{
+    const Read read(write_file("quiet.log", "# kivtrace log, format 2\n       100  DO_Word(1) -> 0  [0.1 us]\n"));
+    ASSERT_FALSE(read.result.failed);
+    mxArray *number = host::make_scalar(1);
+    struct Case {
+        const char *what;
+        const mxArray *log;
+        std::string file;
+        const char *identifier;
+    } const cases[] = {
+        {"a number for LOG", number, scratch_folder() + "/x.txt", "kiv:kivtrace:notLog"},
+        {"a folder that is not there", read.log(), scratch_folder() + "/no-such-folder/x.txt", "kiv:kivtrace:cannotWrite"},
+    };
+    for (const Case &c : cases) {
+        const host::Result result = text(c.log, c.file);
+        EXPECT_EQ(result.identifier, c.identifier) << c.what << ": " << result.message;
+        EXPECT_EQ(result.message.rfind("kivtrace: ", 0), 0u) << result.message;
+    }
+    const host::Result nameless = texter().call(0, {read.log(), number});
+    EXPECT_EQ(nameless.identifier, "kiv:kivtrace:notFileName");
+    host::destroy(number);
+}
+
 #if !defined(_WIN32)
 // The files the process has open.
 std::size_t open_files()

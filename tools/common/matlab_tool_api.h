@@ -62,6 +62,10 @@ void mxFree(void *block);
 
 /* libmex: prints a warning and returns. */
 void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
+/* Prints to the command window; evaluates a command (drawnow, to show
+ * what was printed at once). */
+int mexPrintf(const char *format, ...);
+int mexEvalString(const char *command);
 
 #ifdef __cplusplus
 }

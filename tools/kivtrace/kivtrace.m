@@ -5,7 +5,10 @@
 %   S = kivtrace('summary', LOG) prints and returns the calls' figures.
 %   kivtrace('plot', LOG) draws the intervals and durations of the calls;
 %   kivtrace('plot', LOG, PNG_FILE) saves that figure as a PNG file.
-%   LOG may also be a file name in 'summary' and 'plot': it is read first.
+%   kivtrace('text', LOG, FILE) writes the calls as lines of text to FILE;
+%   kivtrace('text', LOG) prints them.
+%   LOG may also be a file name in 'summary', 'plot' and 'text': it is read
+%   first.
 %   S = kivtrace('status') says whether calls are being recorded, and where.
 %   kivtrace with no inputs prints the same in one or two lines.
 %
@@ -131,6 +134,21 @@
 %   with the histogram of all the calls' durations beside it. With a file
 %   name the figure is saved as a PNG file and not shown.
 %
+%   kivtrace('text', LOG, FILE) and kivtrace('text', LOG)
+%
+%   Writes the calls of LOG as lines of text into FILE (FILE '-', or no
+%   FILE, prints them), one line per call as a text viewer shows them:
+%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
+%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
+%   the microseconds since the log opened, the call with its arguments as
+%   the library received them, its result (exception when it threw), how
+%   long the real library took, what the call wrote into the caller's
+%   area (a raw block as "block OFFSET 1024xN", where a blocks file of the
+%   blocks one after the other holds it), and the variables that changed.
+%   "# at open" lines give the variables as each part of the log opened.
+%   The text is a log of format 2: kivtrace('read') reads it back to the
+%   same values (times to the microsecond, durations to the nanosecond).
+%
 %   S = kivtrace('status') and kivtrace
 %
 %   Asks the KivControl that the functions have loaded in this session.
@@ -162,7 +180,7 @@
 %   where it logs, and why a KIVTRACE_LOG was refused.
 %
 %   Errors, each kiv:kivtrace:<reason>:
-%     unknownCommand  the command is not read, summary, plot or status.
+%     unknownCommand  the command is not read, summary, plot, text or status.
 %     notFileName     FILE or PNG_FILE is not a file name, as text.
 %     noLog           kivtrace('read') found no kivtrace-*.log in tempdir.
 %     cannotOpen      FILE cannot be opened (it does not exist, say).
@@ -175,8 +193,8 @@
 %                     too short, or the log names one in another folder.
 %     tooLarge        FILE holds more calls or variable changes than one
 %                     column holds (2^31 - 1).
-%     cannotWrite     PNG_FILE cannot be written (its folder does not
-%                     exist, say).
+%     cannotWrite     PNG_FILE, or the FILE of 'text', cannot be written (its
+%                     folder does not exist, say).
 %     notLog          LOG is no struct that kivtrace('read') returned.
 %     tooManyInputs   more inputs than the command takes.
 %
@@ -190,7 +208,7 @@ if nargin == 0
   end
   return
 end
-commands = {'read', 'summary', 'plot', 'status'};
+commands = {'read', 'summary', 'plot', 'text', 'status'};
 if ~(ischar(command) && size(command, 1) <= 1) && ~(isa(command, 'string') && numel(command) == 1)
   command = '';
 end
@@ -204,12 +222,19 @@ switch char(command)
     end
   case 'plot'
     kivtrace_plot(varargin{:});
+  case 'text'
+    log = kivtrace_given(varargin, 2);
+    file = '-';
+    if numel(varargin) == 2
+      file = kivtrace_file_name(varargin{2}, 'The text file');
+    end
+    kivtrace_text(log, file);
   case 'status'
     status = kivtrace_status(varargin, nargout == 0);
     if nargout > 0
       varargout{1} = status;
     end
   otherwise
-    error('kiv:kivtrace:unknownCommand', 'The command must be one of: %s.', strjoin(commands, ', '));
+    error('kiv:kivtrace:unknownCommand', 'kivtrace: the command must be one of: %s.', strjoin(commands, ', '));
 end
 end

@@ -8,6 +8,6 @@ if isa(file, 'string') && numel(file) == 1
   file = char(file);
 end
 if ~ischar(file) || isempty(file) || size(file, 1) ~= 1
-  error('kiv:kivtrace:notFileName', '%s must be named by a file name, as text.', what);
+  error('kiv:kivtrace:notFileName', 'kivtrace: %s must be named by a file name, as text.', [lower(what(1)) what(2:end)]);
 end
 end

@@ -2,7 +2,7 @@ function log = kivtrace_log(varargin)
 % kivtrace('read', FILE) and kivtrace('read'): the log FILE, or the newest
 % kivtrace-*.log in tempdir, read by the MEX file kivtrace_read.
 if nargin > 1
-  error('kiv:kivtrace:tooManyInputs', 'read takes one file name, or none.');
+  error('kiv:kivtrace:tooManyInputs', 'kivtrace: read takes one file name, or none.');
 end
 if nargin == 1
   file = kivtrace_file_name(varargin{1});
@@ -16,7 +16,7 @@ function file = newest_log()
 found = dir(fullfile(tempdir, 'kivtrace-*.log'));
 found = found(~[found.isdir]);
 if isempty(found)
-  error('kiv:kivtrace:noLog', 'There is no kivtrace-*.log in %s; name the log to read.', tempdir);
+  error('kiv:kivtrace:noLog', 'kivtrace: there is no kivtrace-*.log in %s; name the log to read.', tempdir);
 end
 % File times count whole seconds, so several logs may tie; a process's
 % later logs of one second are named -1, -2, ... in the order they opened.
