@@ -538,21 +538,38 @@ bool open_new(Place &place, const Char *folder)
     return false;
 }
 
+// The temporary folder when a mapped file is safe there; on Linux, /tmp
+// in place of a TMPDIR on a network (a home folder's, say). Else false:
+// nothing is logged rather than risk the process at a store. Either way
+// `place.refused` says so, after the refusal of KIVTRACE_LOG if any.
+bool safe_temporary_folder(Place &place, Char *folder)
+{
+    const char *why = unsafe_folder(folder, true);
+    if (!why)
+        return true;
+    char name[kPathChars];
+    utf8(folder, name, sizeof name);
+    const size_t used = std::strlen(place.refused);
+#ifndef _WIN32
+    if (std::strcmp(folder, "/tmp") != 0 && !unsafe_folder("/tmp", true)) {
+        std::snprintf(place.refused + used, sizeof place.refused - used, "%sthe temporary folder %.3000s is refused (%s): /tmp holds the log",
+                      used ? "; " : "", name, why);
+        std::strcpy(folder, "/tmp");
+        return true;
+    }
+#endif
+    std::snprintf(place.refused + used, sizeof place.refused - used, "%sthe temporary folder %.3000s is refused: %s",
+                  used ? "; " : "", name, why);
+    return false;
+}
+
 bool open_where(Place &place)
 {
     if (open_named(place))
         return true;
     Char folder[kPathChars], newest[kPathChars];
-    if (!temporary_folder(folder))
+    if (!temporary_folder(folder) || !safe_temporary_folder(place, folder))
         return false;
-    if (const char *why = unsafe_folder(folder, true)) {
-        // The temporary folder itself is no safe place: nothing is logged
-        // rather than risk the process at a store.
-        char name[kPathChars];
-        utf8(folder, name, sizeof name);
-        std::snprintf(place.refused, sizeof place.refused, "the temporary folder %.4000s is refused: %s", name, why);
-        return false;
-    }
     // After an unload in this process, its session goes on in its log.
     newest_part(folder, newest);
     if (newest[0]) {
@@ -612,7 +629,7 @@ bool next_place(Place &place)
     Char folder[kPathChars];
     char previous[kPathChars];
     std::memcpy(previous, place.path, sizeof previous);
-    if (!temporary_folder(folder))
+    if (!temporary_folder(folder) || !safe_temporary_folder(place, folder))
         return false;
     const bool opened = open_new(place, folder);
     std::memcpy(place.previous, previous, sizeof previous);
