@@ -896,6 +896,48 @@ TEST(KivtraceRead, LogsThatTheProxyWroteInFormat2StillRead)
     }
 }
 
+void set_environment(const char *name, const char *value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+// A read that takes long prints how far it is, at the interval that
+// KIVTRACE_PROGRESS_SECONDS sets here (2 s by default), and a last line;
+// a quick one prints nothing.
+TEST(KivtraceRead, ALongReadPrintsHowFarItIsAndAQuickOneNothing)
+{
+    std::string lines = "# kivtrace log, format 2\n";
+    for (int k = 1; k <= 50000; ++k)
+        lines += "    " + std::to_string(100 + k) + "  DO_Word(" + std::to_string(k % 65536) + ") -> 0  [0.100 us]\n";
+    const std::string path = write_file("long.log", lines);
+    {
+        const Read quick(path);
+        ASSERT_FALSE(quick.result.failed) << quick.result.message;
+        EXPECT_EQ(quick.result.printed, "");
+    }
+    set_environment("KIVTRACE_PROGRESS_SECONDS", "0.000000001");
+    const Read slow(path);
+    set_environment("KIVTRACE_PROGRESS_SECONDS", nullptr);
+    ASSERT_FALSE(slow.result.failed) << slow.result.message;
+    EXPECT_EQ(host::rows(slow.at("calls", "time")), 50000);
+    const std::string &printed = slow.result.printed;
+    const std::string reading = "kivtrace: reading " + path + ": ";
+    std::vector<int> percents;
+    for (std::size_t at = printed.find(reading); at != std::string::npos; at = printed.find(reading, at + 1))
+        percents.push_back(std::atoi(printed.c_str() + at + reading.size()));
+    EXPECT_GE(percents.size(), 3u) << printed;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << printed;
+    EXPECT_LE(percents.back(), 100);
+    EXPECT_NE(printed.find("\nkivtrace: read " + path + " in "), std::string::npos) << printed;
+}
+
 // ---- kivtrace('text') ----
 
 const host::Module &texter()

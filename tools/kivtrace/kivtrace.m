@@ -81,7 +81,8 @@
 %
 %   A struct laid out in columns, so that an hour of calls at 1 kHz fits
 %   in memory and plots at once:
-%     LOG.format      2, the log's format.
+%     LOG.format      the log's format: 3, or 2 for a log of an earlier
+%                     version (both read into the same struct).
 %     LOG.header      date, library, process, file, blocks (the blocks
 %                     file of the raw traces), previous (the file of the
 %                     session's previous part, '' for none), parts.
@@ -89,7 +90,10 @@
 %     LOG.calls       one row per call, N x 1 columns: time (s since the
 %                     log opened), operation (its index in names), result
 %                     (NaN for get_Noise, ShiftOffset, SetZero and a call
-%                     that threw), duration (s), threw (logical).
+%                     that threw), duration (s), threw (logical), inner
+%                     (logical: a call the real library made itself,
+%                     inside a call or as it loaded; kivsim's replay
+%                     passes over them; false in format 2).
 %     LOG.<name>      for each operation called, e.g. LOG.get_Eye: call
 %                     (its rows in calls), arguments (one row per call;
 %                     for Set_Window an n x 5 cell {count, windows, shape,
@@ -111,8 +115,11 @@
 %   says how many bytes. A log still being written is read as it was up to
 %   a moment: lines that a read meets past zero bytes were stored while it
 %   read (or past a hole a crash left), and are counted as lost too.
+%   A part of a log that is damaged, or whose header a killed process
+%   never finished, is passed over up to the next part, counted as lost.
 %   kivtrace('read') with no file reads the newest kivtrace-*.log in
-%   tempdir (the file KIVTRACE_LOG names is not looked for).
+%   tempdir (the file KIVTRACE_LOG names is not looked for). A read that
+%   takes more than 2 s prints how far it is every 2 s.
 %
 %   S = kivtrace('summary', LOG)
 %

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -780,6 +781,68 @@ bool decode_call(const char *at, std::uint32_t size, Line &line)
     return payload <= room;
 }
 
+// ---- Progress ----
+
+// A read that takes more than kProgressSeconds prints how far it is every
+// kProgressSeconds, as a lab expects of a long job, and nothing when it is
+// quick. KIVTRACE_PROGRESS_SECONDS sets another interval (tests).
+constexpr double kProgressSeconds = 2;
+
+class Progress {
+public:
+    using Clock = std::chrono::steady_clock;
+    void start(const char *path, double total)
+    {
+        path_ = path;
+        total_ = total > 0 ? total : 1;
+        const char *given = std::getenv("KIVTRACE_PROGRESS_SECONDS");
+        interval_ = given != nullptr && std::strtod(given, nullptr) > 0 ? std::strtod(given, nullptr) : kProgressSeconds;
+        started_ = Clock::now();
+        next_ = started_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
+    }
+    // The raw blocks to read as well, once the log says how many.
+    void more(double units) { total_ += units; }
+    // A line is due: the caller closes any file it has open (the flush
+    // may raise an error, an interrupt) and calls report().
+    bool due() const { return Clock::now() >= next_; }
+    // `done` of the total: a line, when one is due.
+    void report(double done)
+    {
+        const Clock::time_point now = Clock::now();
+        if (now < next_)
+            return;
+        mexPrintf("kivtrace: reading %s: %.0f %% after %.1f s\n", path_, 100 * std::min(done / total_, 1.0),
+                  seconds(now));
+        show();
+        printed_ = true;
+        next_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval_));
+    }
+    // The last line, when any was printed.
+    void finish()
+    {
+        if (printed_) {
+            mexPrintf("kivtrace: read %s in %.1f s\n", path_, seconds(Clock::now()));
+            show();
+        }
+    }
+
+private:
+    double seconds(Clock::time_point now) const { return std::chrono::duration<double>(now - started_).count(); }
+    static void show()
+    {
+#ifdef KIV_FLAVOUR_OCTAVE
+        mexEvalString("fflush(stdout);");
+#else
+        mexEvalString("drawnow;");
+#endif
+    }
+    const char *path_ = "";
+    double total_ = 1;
+    double interval_ = kProgressSeconds;
+    Clock::time_point started_, next_ = Clock::time_point::max();
+    bool printed_ = false;
+};
+
 // ---- The reader ----
 
 // The arrays of the struct, made after the first walk, filled by the second.
@@ -874,6 +937,12 @@ private:
 
     const char *path_;
     Problem &problem_;
+    Progress progress_;
+    // How far the read is, in bytes: the copy, both walks of the log, then the blocks.
+    double done_before_walk() const { return static_cast<double>(log_size_) * (walks_ + 1); }
+    int walks_ = 0;
+    std::size_t records_walked_ = 0;
+    double blocks_read_ = 0;
     char *log_ = nullptr;  // the log's bytes as read, mxMalloc's
     std::size_t log_size_ = 0;
     const char *content_end_ = nullptr;  // before the zero tail
@@ -962,11 +1031,25 @@ bool Reader::copy_log()
     if (size == 0)
         return true;
     log_ = taken<char>(static_cast<std::size_t>(size));  // with no file open
-    Handle file;
+    progress_.start(path_, 3.0 * static_cast<double>(size));
+    // In pieces, the file closed whenever a progress line is printed.
+    constexpr std::size_t kPiece = std::size_t(64) << 20;
+    Handle file = kNoFile;
     std::uint64_t now = 0;
-    if (!open_regular(path_, file, now, why, sizeof why))
-        return refuse("cannotOpen", "cannot open %s: %s.", path_, why);
-    log_size_ = read_at(file, 0, log_, static_cast<std::size_t>(std::min(size, now)));
+    while (log_size_ < size) {
+        if (file == kNoFile && !open_regular(path_, file, now, why, sizeof why))
+            return refuse("cannotOpen", "cannot open %s: %s.", path_, why);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(std::min(size, now) - log_size_, kPiece));
+        const std::size_t got = want > 0 ? read_at(file, log_size_, log_ + log_size_, want) : 0;
+        log_size_ += got;
+        if (got < want || got == 0)
+            break;  // cut since it was measured
+        if (progress_.due()) {
+            close_file(file);
+            file = kNoFile;
+            progress_.report(static_cast<double>(log_size_));
+        }
+    }
     close_file(file);
     return true;
 }
@@ -1079,7 +1162,9 @@ const char *Reader::binary_part(const char *at, bool store)
     segment_row_ = call_row_;
 
     Line line;
-    for (const char *record = at + size;;) {
+    for (const char *record = at + size;; ++records_walked_) {
+        if ((records_walked_ & 4095) == 0)
+            progress_.report(done_before_walk() + static_cast<double>(record - log_));
         if (record >= end || part_start(record)) {
             if (store)
                 settle(slope_);
@@ -1409,7 +1494,9 @@ bool Reader::walk(bool store)
     Line line;
     line.inner = false;
     line.binary = false;
-    while (p < end) {
+    for (std::size_t lines = 0; p < end; ++lines) {
+        if ((lines & 4095) == 0)
+            progress_.report(done_before_walk() + static_cast<double>(p - log_));
         if (part_start(p)) {
             p = binary_part(p, store);
             if (p == nullptr)
@@ -1591,6 +1678,13 @@ void Reader::read_blocks()
             const WaitingBlock &block = waiting_[b];
             if (block.file != f)
                 continue;
+            if (progress_.due()) {  // the file closed while the line is printed
+                close_file(file);
+                progress_.report(done_before_walk() + blocks_read_);
+                if (!open_regular(path, file, size, why, sizeof why))
+                    file = kNoFile;
+            }
+            blocks_read_ += static_cast<double>(block.bytes);
             const std::size_t got = file != kNoFile ? read_at(file, block.offset, block.data, block.bytes) : 0;
             if (got < block.bytes) {
                 std::fill(block.data + got / 8, block.data + block.bytes / 8, std::numeric_limits<double>::quiet_NaN());
@@ -1619,13 +1713,18 @@ mxArray *Reader::read(Outcome &outcome)
         give_everything_back();
         return nullptr;
     }
+    ++walks_;
     // Zero bytes past everything read: a binary record may end in zeros of its own.
     outcome.zeros = static_cast<double>(log_size_ - std::max(data_end_, static_cast<std::size_t>(content_end_ - log_)));
     if (blocks_named_ > 0)
         waiting_ = taken<WaitingBlock>(blocks_named_);
+    for (int f = 0; f < blocks_file_count_; ++f)
+        progress_.more(static_cast<double>(blocks_files_[f].named));
     mxArray *log = make();
     walk(true);
+    ++walks_;
     read_blocks();
+    progress_.finish();
     *lost_value_ = lost_;  // once the blocks are read
     outcome.lost = lost_;
     give_everything_back();
