@@ -99,10 +99,13 @@ struct Stream {
     uint64_t size = 0;     // the file's size as grown
     uint64_t made = 0;     // pages made ready up to here
     uint64_t makeAhead = 0;  // how far ahead of the writer to make pages
-    // The writer's own: where offset `at` of its view is (base + at), and
-    // how far it may store through that view without asking again.
+    uint64_t roomAhead = 0;  // and to grow the file
+    // The writer's own: where offset `at` of its view is (base + at), how
+    // far it may store through that view without asking again, and where
+    // the next view's own bytes start: a record that starts there goes
+    // through that view, whose pages the helper made.
     char *base = nullptr;
-    uint64_t baseEnd = 0;
+    uint64_t baseEnd = 0, baseNext = 0;
 };
 
 enum Phase : int { kClosed = 0, kOpen = 1, kForked = 2 };
@@ -164,6 +167,7 @@ private:
 };
 RecordLock lock;
 std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
+std::mutex pagesLock;  // held while the helper makes pages in a view; taken before viewsLock
 std::atomic<int> phase{kClosed};
 Log state;
 #ifndef _WIN32
@@ -437,20 +441,37 @@ double measure_rate(Pair &at)
 
 // --- Room for the writer ------------------------------------------------------
 
-// Maps the views that [from, to) of the file needs and the kAhead after
-// them, unmaps those behind `from`'s, and grows the file to `to`; then the
-// room reaches as far as both allow. With viewsLock held.
-bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
+// Takes the views before the one behind `from`'s out of the ring, for
+// the helper to unmap once it has let go of viewsLock (unmapping a view
+// of dirty pages takes a millisecond or more). With viewsLock held. Only
+// the helper retires views, so only it unmaps: a view it makes pages in
+// stays mapped meanwhile.
+int retire_behind(Stream &s, uint64_t from, View retired[kRing])
 {
     const uint64_t first = from >> kViewShift, keepFrom = first > 0 ? first - 1 : 0;
-    uint64_t last = (to > 0 ? to - 1 : 0) >> kViewShift;
-    for (uint64_t i = s.mappedFrom; i < s.mappedTo && i < keepFrom; ++i)
-        unmap_view(s.views[i % kRing]);
+    int n = 0;
+    for (uint64_t i = s.mappedFrom; i < s.mappedTo && i < keepFrom; ++i) {
+        retired[n++] = s.views[i % kRing];
+        s.views[i % kRing] = View{};
+    }
     if (s.mappedFrom < keepFrom) {
         s.mappedFrom = keepFrom;
         if (s.mappedTo < keepFrom)
             s.mappedTo = keepFrom;
     }
+    return n;
+}
+
+// Maps the views that [from, to) of the file needs and `ahead` views in
+// all from `from`'s (as the ring has room after those retired), and grows
+// the file to `to`; then the room reaches as far as both allow. With
+// viewsLock held.
+bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
+{
+    const uint64_t first = from >> kViewShift;
+    uint64_t last = (to > 0 ? to - 1 : 0) >> kViewShift;
+    if (s.mappedTo < first && s.mappedFrom == s.mappedTo)
+        s.mappedFrom = s.mappedTo = first;  // nothing mapped yet
     if (last + 1 < first + ahead)
         last = first + ahead - 1;
     if (last >= s.mappedFrom + kRing)
@@ -480,16 +501,26 @@ __attribute__((noinline)) char *move_base(Stream &s, uint64_t bytes)
     const uint64_t at = s.length;
     uint64_t room = s.room.load(std::memory_order_acquire);
     if (at + bytes > room) {
-        std::lock_guard<std::mutex> hold(viewsLock);
-        if (at + bytes > s.room.load(std::memory_order_relaxed) &&
-            !make_room(s, at, at + bytes + kGrowStep, 1))
-            return nullptr;
+        // The writer overtook the helper: it makes the room itself, and
+        // when the ring of views is full, retires views as the helper would.
+        std::lock_guard<std::mutex> pages(pagesLock);
+        std::lock_guard<std::mutex> views(viewsLock);
+        if (at + bytes > s.room.load(std::memory_order_relaxed)) {
+            View retired[kRing];
+            const uint64_t need = (at + bytes - 1) >> kViewShift;
+            const int n = need >= s.mappedFrom + kRing ? retire_behind(s, at, retired) : 0;
+            for (int k = 0; k < n; ++k)
+                unmap_view(retired[k]);
+            if (!make_room(s, at, at + bytes + kGrowStep, 1))
+                return nullptr;
+        }
         room = s.room.load(std::memory_order_relaxed);
     }
     const View &v = s.views[(at >> kViewShift) % kRing];
     const uint64_t viewEnd = v.index * kViewBytes + kViewSpan;
     s.base = v.data - v.index * kViewBytes;
     s.baseEnd = room < viewEnd ? room : viewEnd;
+    s.baseNext = (v.index + 1) * kViewBytes;
     return s.base + at;
 }
 
@@ -497,7 +528,7 @@ __attribute__((noinline)) char *move_base(Stream &s, uint64_t bytes)
 // null when the file cannot take them.
 inline char *place_at(Stream &s, uint64_t bytes)
 {
-    if (s.length + bytes <= s.baseEnd)
+    if (s.length < s.baseNext && s.length + bytes <= s.baseEnd)
         return s.base + s.length;
     return move_base(s, bytes);
 }
@@ -541,7 +572,7 @@ void drop_views(Stream &s)
     s.mappedFrom = s.mappedTo = 0;
     s.room.store(0, std::memory_order_relaxed);
     s.base = nullptr;
-    s.baseEnd = 0;
+    s.baseEnd = s.baseNext = 0;
 }
 
 // --- The helper thread -----------------------------------------------------------
@@ -570,41 +601,51 @@ uint64_t disk_limit()
 }
 
 // Readies room ahead of one stream's writer and makes the pages it will
-// store into next.
-void ready_ahead(Stream &s, uint64_t limit)
+// store into next, a chunk of them: true when more are to make now.
+bool ready_ahead(Stream &s, uint64_t limit)
 {
     const uint64_t written = s.written.load(std::memory_order_relaxed);
+    View retired[kRing];
+    int n = 0;
     {
         std::lock_guard<std::mutex> hold(viewsLock);
-        uint64_t to = (written + s.makeAhead + kGrowStep) / kGrowStep * kGrowStep;
+        n = retire_behind(s, written, retired);
+        uint64_t to = (written + s.roomAhead + kGrowStep) / kGrowStep * kGrowStep;
         const uint64_t other = (&s == &state.text ? state.blocks : state.text).written.load(std::memory_order_relaxed);
         const uint64_t most = limit > other ? limit - other : 0;
         if (to > most)
             to = most > written ? most : written;
         make_room(s, written, to, kAhead + 1);
     }
+    for (int k = 0; k < n; ++k)
+        unmap_view(retired[k]);
     // Pages, through the view the writer will store them by; never past
     // the room (a page past the file's end would fault).
     if (s.made < written)
         s.made = written;
     const uint64_t goal = written + s.makeAhead;
-    while (s.made < goal && !state.helperStop.load(std::memory_order_relaxed)) {
-        const uint64_t room = s.room.load(std::memory_order_acquire);
-        const uint64_t index = s.made >> kViewShift;
-        uint64_t end = s.made + kPageChunk;
-        if (end > (index + 1) * kViewBytes)
-            end = (index + 1) * kViewBytes;
-        if (end > room)
-            break;
-        // Under the lock: a writer that overtook this thread may unmap
-        // views behind it meanwhile.
+    if (s.made >= goal)
+        return false;
+    const uint64_t index = s.made >> kViewShift;
+    uint64_t end = s.made + kPageChunk;
+    if (end > (index + 1) * kViewBytes)
+        end = (index + 1) * kViewBytes;
+    if (end > s.room.load(std::memory_order_acquire))
+        return false;
+    // (A writer that overtook this thread may retire views: not while it
+    // makes pages in one.)
+    std::lock_guard<std::mutex> pages(pagesLock);
+    char *data;
+    {
         std::lock_guard<std::mutex> hold(viewsLock);
         const View &v = s.views[index % kRing];
-        if (!v.data || v.index != index || index < s.mappedFrom || index >= s.mappedTo)
-            break;
-        make_pages(v.data + (s.made - index * kViewBytes), end - s.made);
-        s.made = end;
+        if (!v.data || v.index != index)
+            return false;
+        data = v.data + (s.made - index * kViewBytes);
     }
+    make_pages(data, end - s.made);
+    s.made = end;
+    return s.made < goal;
 }
 
 void hand_pair(const Pair &p)
@@ -625,8 +666,9 @@ void help(const uint64_t opened)
     uint64_t nextPair = opened + firstPairs[0] * 1000000, nextDisk = opened + 1000000000;
     while (!state.helperStop.load(std::memory_order_acquire)) {
         const uint64_t limit = state.limit.load(std::memory_order_relaxed);
-        ready_ahead(state.text, limit);
-        ready_ahead(state.blocks, limit);
+        // A chunk of pages of each at a time, without a pause while the
+        // writer is ahead of them.
+        const bool more = ready_ahead(state.text, limit) | ready_ahead(state.blocks, limit);
         const uint64_t t = monotonic_ns();
         if (t >= nextPair) {
             hand_pair(read_pair());
@@ -642,6 +684,8 @@ void help(const uint64_t opened)
             state.limit.store(newLimit, std::memory_order_relaxed);
             nextDisk = t + 1000000000;
         }
+        if (more)
+            continue;
 #ifdef _WIN32
         Sleep(kPollMs);
 #else
@@ -1072,7 +1116,7 @@ bool put_opening_variables()
 }
 
 
-void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead)
+void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead, uint64_t roomAhead)
 {
     s.file = file;
     s.open = true;
@@ -1082,9 +1126,10 @@ void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead)
     s.size = file_size(file);
     s.made = at;
     s.makeAhead = makeAhead;
+    s.roomAhead = roomAhead;
     s.room.store(0, std::memory_order_relaxed);
     s.base = nullptr;
-    s.baseEnd = 0;
+    s.baseEnd = s.baseNext = 0;
 }
 
 void register_fork();
@@ -1130,8 +1175,9 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     }
     stoppedText[0] = 0;
     std::snprintf(lastPath, sizeof lastPath, "%s", place.path);
-    prepare_stream(state.text, place.text, textEnd, uint64_t{2} << 20);
-    prepare_stream(state.blocks, place.blocks, blocksEnd, uint64_t{32} << 20);
+    // Pages a few ms ahead of a writer at full speed, room tens of ms.
+    prepare_stream(state.text, place.text, textEnd, uint64_t{8} << 20, uint64_t{32} << 20);
+    prepare_stream(state.blocks, place.blocks, blocksEnd, uint64_t{32} << 20, uint64_t{64} << 20);
     {
         std::lock_guard<std::mutex> hold(viewsLock);
         state.limit.store(fixed ? fixed : disk_limit(), std::memory_order_relaxed);
@@ -1141,8 +1187,10 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     }
     // The first views, room and pages before the first call, so that it
     // is as quick as any other.
-    ready_ahead(state.text, state.limit.load(std::memory_order_relaxed));
-    ready_ahead(state.blocks, state.limit.load(std::memory_order_relaxed));
+    while (ready_ahead(state.text, state.limit.load(std::memory_order_relaxed))) {
+    }
+    while (ready_ahead(state.blocks, state.limit.load(std::memory_order_relaxed))) {
+    }
     Pair opened;
     state.ticksPerSecond = measure_rate(opened);
     if (!put_header(real_library, opened, blocksEnd)) {
@@ -1183,7 +1231,7 @@ void forget_stream(Stream &s)
         v = View{};
     s.file = File{};
     s.open = false;
-    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = 0;
+    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = s.baseNext = 0;
     s.base = nullptr;
     s.written.store(0, std::memory_order_relaxed);
     s.room.store(0, std::memory_order_relaxed);
@@ -1192,12 +1240,14 @@ void forget_stream(Stream &s)
 void before_fork()
 {
     lock.lock();
+    pagesLock.lock();
     viewsLock.lock();
 }
 
 void after_fork_parent()
 {
     viewsLock.unlock();
+    pagesLock.unlock();
     lock.unlock();
 }
 
@@ -1208,6 +1258,7 @@ void after_fork_parent()
 void after_fork_child()
 {
     viewsLock.unlock();
+    pagesLock.unlock();
     lock.unlock();
     const bool wasOpen = phase.load(std::memory_order_relaxed) == kOpen;
     if (state.text.open) {
