@@ -156,6 +156,50 @@ bool loaded_named(const char *name, const Loaded &after, Loaded &library)
     return search.found;
 }
 
+namespace {
+
+// The names of the libraries `library` needs (DT_NEEDED), at most `most`.
+int needed(const Loaded &library, const char **names, int most)
+{
+    const Tables t = tables(library);
+    int n = 0;
+    if (!t.strings)
+        return 0;
+    for (const ElfW(Dyn) *d = static_cast<const ElfW(Dyn) *>(library.dynamic); d->d_tag != DT_NULL && n < most; ++d)
+        if (d->d_tag == DT_NEEDED)
+            names[n++] = t.strings + d->d_un.d_val;
+    return n;
+}
+
+}  // namespace
+
+void *symbol_or_needed(const Loaded &library, const char *name)
+{
+    // Breadth first, as the loader's look-up in a library and what it
+    // needs: the library, then the libraries it needs, then theirs.
+    constexpr int kMost = 32;
+    Loaded queue[kMost];
+    int count = 1;
+    queue[0] = library;
+    for (int k = 0; k < count; ++k) {
+        if (void *found = symbol(queue[k], name))
+            return found;
+        const char *names[kMost];
+        const int n = needed(queue[k], names, kMost);
+        for (int j = 0; j < n && count < kMost; ++j) {
+            Loaded next;
+            bool seen = false;
+            if (!loaded_named(file_name(names[j]), queue[k], next))
+                continue;
+            for (int i = 0; i < count && !seen; ++i)
+                seen = queue[i].base == next.base;
+            if (!seen)
+                queue[count++] = next;
+        }
+    }
+    return nullptr;
+}
+
 void *symbol(const Loaded &library, const char *name)
 {
     if (!library.dynamic)

@@ -30,6 +30,10 @@ bool loaded_named(const char *name, const Loaded &after, Loaded &library);
 // the loader would give it; null when it defines none.
 void *symbol(const Loaded &library, const char *name);
 
+// The same in `library` or, where it defines none, in the libraries it
+// needs, breadth first, as dlsym looks into a library's handle.
+void *symbol_or_needed(const Loaded &library, const char *name);
+
 inline bool holds_code(const Loaded &library, const void *address)
 {
     return reinterpret_cast<uintptr_t>(address) - library.codeStart < library.codeEnd - library.codeStart;

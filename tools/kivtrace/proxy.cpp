@@ -241,7 +241,7 @@ int missingCount = 0;
 template <typename R, typename... P>
 void bind(const kivtrace::Loaded *library, R (*&operation)(P...), const char *name)
 {
-    void *found = library ? kivtrace::symbol(*library, name) : nullptr;
+    void *found = library ? kivtrace::symbol_or_needed(*library, name) : nullptr;
     operation = found ? reinterpret_cast<R (*)(P...)>(found) : absent<R, P...>;
     if (!found && missingCount < kOperations)
         missing[missingCount++] = name;
@@ -250,7 +250,7 @@ void bind(const kivtrace::Loaded *library, R (*&operation)(P...), const char *na
 template <typename T>
 void bind(const kivtrace::Loaded *library, const T *&variable, const char *name)
 {
-    variable = library ? static_cast<const T *>(kivtrace::symbol(*library, name)) : nullptr;
+    variable = library ? static_cast<const T *>(kivtrace::symbol_or_needed(*library, name)) : nullptr;
 }
 
 // The real library is this one's dependency, loaded before it, and
