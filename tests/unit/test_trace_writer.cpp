@@ -221,7 +221,8 @@ std::string log_path(const char *name)
 // What the session's calls returned, kept where the test sees it after
 // the kill.
 struct Returned {
-    volatile uint64_t calls;  // calls that returned, in order
+    volatile uint64_t opened;  // kivinit returned
+    volatile uint64_t calls;   // calls that returned, in order
     uint64_t eye[1 << 14][2];
     uint64_t blocks[1 << 14];  // hash of each block, by call
 };
@@ -239,6 +240,7 @@ int killed_session(Returned *returned, uint64_t most)
 {
     Session s;
     Session::call(*s.init, 0, {0, kChannels});
+    __atomic_store_n(&returned->opened, 1, __ATOMIC_RELEASE);
     for (uint64_t k = 0; k < most; ++k) {
         const int op = operation_of(k);
         std::vector<double> out;
@@ -267,15 +269,19 @@ TEST(TraceWriter, EveryCallThatReturnedBeforeAKillIsInTheLogBitForBit)
     ASSERT_NE(shared, MAP_FAILED);
     Returned *returned = static_cast<Returned *>(shared);
     std::mt19937 random(20270102);
-    // Instants from during the part's opening to well into the calls.
-    std::uniform_int_distribution<int> micros(0, 60000);
+    // The first rounds are killed while the part opens (its header is
+    // being stored), the others at instants well into the calls.
+    constexpr int kOpening = 4, kRounds = 16;
+    std::uniform_int_distribution<int> micros(0, 30000);
     int rounds = 0, withCalls = 0;
-    for (; rounds < 16; ++rounds) {
+    for (; rounds < kRounds; ++rounds) {
         std::memset(returned, 0, sizeof *returned);
-        const int after = rounds < 2 ? rounds * 1500 : micros(random);
+        const int after = rounds < kOpening ? rounds * 700 : micros(random);
         pid_t session = 0;
         const int status = in_child([&] { return killed_session(returned, 1 << 14); }, [&](pid_t child) {
             session = child;
+            while (rounds >= kOpening && !__atomic_load_n(&returned->opened, __ATOMIC_ACQUIRE))
+                usleep(100);
             usleep(static_cast<useconds_t>(after));
             kill(child, SIGKILL);
         });
@@ -315,7 +321,7 @@ TEST(TraceWriter, EveryCallThatReturnedBeforeAKillIsInTheLogBitForBit)
             }
         }
     }
-    EXPECT_GE(withCalls, rounds / 2) << "too few kills fell among the calls to tell";
+    EXPECT_GE(withCalls, kRounds - kOpening - 1) << "too few kills fell among the calls to tell";
     munmap(shared, sizeof(Returned));
     unsetenv("KIVTRACE_LOG");
 }

@@ -1187,9 +1187,10 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     }
     // The first views, room and pages before the first call, so that it
     // is as quick as any other.
-    while (ready_ahead(state.text, state.limit.load(std::memory_order_relaxed))) {
-    }
-    while (ready_ahead(state.blocks, state.limit.load(std::memory_order_relaxed))) {
+    // (a few MiB of each: the helper makes the rest from its first round)
+    for (int k = 0; k < 4; ++k) {
+        ready_ahead(state.text, state.limit.load(std::memory_order_relaxed));
+        ready_ahead(state.blocks, state.limit.load(std::memory_order_relaxed));
     }
     Pair opened;
     state.ticksPerSecond = measure_rate(opened);
