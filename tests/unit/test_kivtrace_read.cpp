@@ -814,6 +814,9 @@ TEST(KivtraceRead, ABinaryLogThatWasKilledOrDamagedReadsUpToTheDamageAndGoesOnAt
          {"kiv:kivtrace:lostBytes"}},
         {"a text part's first line cut, then a binary part", then(Log3{"# kivtrace l"}, zeros, true), 1, 12,
          {"kiv:kivtrace:lostBytes"}},
+        {"a text part's first line cut, then a text part",
+         then(Log3{"# kivtrace l"}, zeros + "# kivtrace log, format 2\n        50  DO_Bit(1, 0) -> 0  [0.1 us]\n", false),
+         1, 12, {"kiv:kivtrace:lostBytes"}},
         {"a text part, then a binary part", then(Log3{kShort}, "", true), 3, 0, {}},
     };
     write_file("every.log.blocks", doubles_bytes(raw_block()));
