@@ -73,7 +73,6 @@ constexpr uint64_t kTail = sizeof(r::CalibrationRecord) + sizeof(r::ClosingRecor
 constexpr double kKeepFree = 0.10;          // of the disk's size
 constexpr uint64_t kKeepFreeLeast = 2000000000;  // 2 GB
 constexpr int kPollMs = 10;
-constexpr uint64_t kBlockRows = 1024;
 constexpr size_t kStatusShown = 7;
 
 // A view of a file: bytes [index x kViewBytes, + kViewSpan) at data.
@@ -129,6 +128,7 @@ struct Log {
     std::atomic<bool> pairWaiting{false};
     std::atomic<bool> helperStop{false};
     bool helperRunning = false;
+    bool helperWanted = false;  // Windows: the helper starts with the next call
 };
 
 // One record at a time, whichever thread calls. A call holds it for the
@@ -575,6 +575,20 @@ void drop_views(Stream &s)
     s.baseEnd = s.baseNext = 0;
 }
 
+// Unmaps both files, cuts them to what they hold and closes them: by the
+// helper as it ends, or by close_log when there is none.
+void finish_files()
+{
+    if (!state.text.open)
+        return;
+    drop_views(state.text);
+    drop_views(state.blocks);
+    set_size(state.text.file, state.text.length);
+    set_size(state.blocks.file, state.blocks.length);
+    kivtrace::close_place(state.place);
+    state.text.open = state.blocks.open = false;
+}
+
 // --- The helper thread -----------------------------------------------------------
 
 uint64_t fixed_limit()
@@ -668,7 +682,8 @@ void help(const uint64_t opened)
         const uint64_t limit = state.limit.load(std::memory_order_relaxed);
         // A chunk of pages of each at a time, without a pause while the
         // writer is ahead of them.
-        const bool more = ready_ahead(state.text, limit) | ready_ahead(state.blocks, limit);
+        const bool moreText = ready_ahead(state.text, limit);
+        const bool more = ready_ahead(state.blocks, limit) || moreText;
         const uint64_t t = monotonic_ns();
         if (t >= nextPair) {
             hand_pair(read_pair());
@@ -693,6 +708,10 @@ void help(const uint64_t opened)
         nanosleep(&pause, nullptr);
 #endif
     }
+    // The part has ended (a call found it at its limit, or the log
+    // closes): the files are cut to what they hold here, off the calls'
+    // path, so that a stopped log takes no more of the disk than it holds.
+    finish_files();
 }
 
 #ifdef _WIN32
@@ -711,23 +730,42 @@ DWORD WINAPI helper_main(LPVOID opened)
     return 0;
 }
 
+// A thread made while the loader's lock is held (the part opens inside
+// DllMain) starts only once it is let go of, and an unload right after the
+// load would wait for it for good. So on Windows the helper starts with
+// the first call (start_helper_now); until then the part has the room and
+// pages it opened with.
+uint64_t helperOpened = 0;
+
 bool start_helper(uint64_t opened)
 {
-    helperDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    helperThread = helperDone ? CreateThread(nullptr, 0, helper_main, reinterpret_cast<LPVOID>(static_cast<uintptr_t>(opened)), 0, nullptr)
-                              : nullptr;
-    return helperThread != nullptr;
+    helperOpened = opened;
+    return false;
 }
 
-// Waits for the helper to have left its work. Its exit may wait for the
-// loader's lock, which an unload holds: it is past this library's code then.
+__attribute__((noinline)) void start_helper_now()
+{
+    if (!helperDone)
+        helperDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    helperThread = helperDone ? CreateThread(nullptr, 0, helper_main,
+                                             reinterpret_cast<LPVOID>(static_cast<uintptr_t>(helperOpened)), 0, nullptr)
+                              : nullptr;
+    state.helperRunning = helperThread != nullptr;
+    state.helperWanted = false;
+}
+
+// Waits for the helper to have left its work, or to be gone (at the
+// process's exit Windows ends it before this library's destructors run).
+// Its exit may then wait for the loader's lock, which an unload holds: it
+// is past this library's code by then.
 void join_helper()
 {
-    WaitForSingleObject(helperDone, INFINITE);
+    const HANDLE either[2] = {helperDone, helperThread};
+    WaitForMultipleObjects(2, either, FALSE, INFINITE);
     WaitForSingleObject(helperThread, 100);
     CloseHandle(helperThread);
-    CloseHandle(helperDone);
-    helperThread = helperDone = nullptr;
+    ResetEvent(helperDone);
+    helperThread = nullptr;
 }
 
 #else
@@ -924,16 +962,6 @@ void put_closing(uint8_t why)
     });
 }
 
-// Unmaps both files, cuts them to what they hold and closes them.
-void finish_files()
-{
-    drop_views(state.text);
-    drop_views(state.blocks);
-    set_size(state.text.file, state.text.length);
-    set_size(state.blocks.file, state.blocks.length);
-    kivtrace::close_place(state.place);
-    state.text.open = state.blocks.open = false;
-}
 
 // Ends the part: its closing record, then (off the caller's path when a
 // call ends it: the helper is past its last round by then) the files.
@@ -1213,6 +1241,7 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     }
     register_fork();
     state.helperRunning = start_helper(opened.monotonic);
+    state.helperWanted = !state.helperRunning;
     phase.store(kOpen, std::memory_order_release);
     return true;
 }
@@ -1310,10 +1339,8 @@ void kivtrace::open_log(const char *real_library, const Variables &variables)
     std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kOpen)
         return;
-    if (state.helperRunning) {  // a part that a call stopped
-        stop_helper();
-        finish_files();
-    }
+    stop_helper();  // of a part that a call stopped
+    finish_files();
     std::snprintf(savedLibrary, sizeof savedLibrary, "%s", real_library);
     savedVariables = variables;
     open_part(real_library, variables);
@@ -1329,10 +1356,8 @@ void kivtrace::close_log()
         take_pair();
         stop_part(r::kStopClosed);
     }
-    if (state.text.open) {
-        stop_helper();
-        finish_files();
-    }
+    stop_helper();  // which finishes the files as it ends
+    finish_files();  // (when there was no helper)
 }
 
 bool kivtrace::logging()
@@ -1469,6 +1494,10 @@ void kivtrace::write_call(const Call &call)
     std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) != kOpen)
         return;
+#ifdef _WIN32
+    if (state.helperWanted)
+        start_helper_now();
+#endif
     take_pair();
     const Area area = call.flags & r::kThrew ? kNone : kAreas[call.operation & (kOperations - 1)];
     if ((area != kNone && (area != kPair || !call.area)) || (!(call.flags & r::kThrew) && variables_changed())) {
