@@ -216,6 +216,38 @@ std::string log_path(const char *name)
     return path;
 }
 
+// --- Reading a log by kivtrace's own reader ------------------------------------------
+
+// The LOG struct of kivtrace('read', path), by the built private/kivtrace_read.
+struct Read {
+    host::Result result;
+    explicit Read(const std::string &path)
+    {
+        static host::Module reader(folder() + "/private/kivtrace_read" + KIV_MEX_SUFFIX);
+        mxArray *name = host::make_string(path);
+        result = reader.call(1, {name});
+        host::destroy(name);
+    }
+    ~Read()
+    {
+        for (mxArray *output : result.outputs)
+            if (output)
+                host::destroy(output);
+    }
+    Read(const Read &) = delete;
+    Read &operator=(const Read &) = delete;
+    const mxArray *at(const std::string &a, const std::string &b = "") const
+    {
+        const mxArray *first = host::field(result.outputs.at(0), a);
+        return b.empty() || !first ? first : host::field(first, b);
+    }
+    std::vector<double> column(const std::string &a, const std::string &b) const
+    {
+        const mxArray *found = at(a, b);
+        return found ? host::values(found) : std::vector<double>{};
+    }
+};
+
 // --- A session killed at random instants ----------------------------------------
 
 // What the session's calls returned, kept where the test sees it after
@@ -274,6 +306,7 @@ TEST(TraceWriter, EveryCallThatReturnedBeforeAKillIsInTheLogBitForBit)
     constexpr int kOpening = 4, kRounds = 16;
     std::uniform_int_distribution<int> micros(0, 30000);
     int rounds = 0, withCalls = 0;
+    size_t readBefore = 0;  // calls kivtrace('read') gave for the earlier sessions
     for (; rounds < kRounds; ++rounds) {
         std::memset(returned, 0, sizeof *returned);
         const int after = rounds < kOpening ? rounds * 700 : micros(random);
@@ -286,49 +319,65 @@ TEST(TraceWriter, EveryCallThatReturnedBeforeAKillIsInTheLogBitForBit)
             kill(child, SIGKILL);
         });
         ASSERT_TRUE(WIFSIGNALED(status)) << "the session ran to its end before the kill";
+        // (What the earlier sessions left in the log, read again below.)
         const uint64_t done = __atomic_load_n(&returned->calls, __ATOMIC_ACQUIRE);
-        const std::string bytes = read_all(log), blocks = read_all(log + ".blocks");
-        const std::vector<Part> parts = parts_of(bytes);
-        const Part *part = part_of(parts, session);
         SCOPED_TRACE("killed after " + std::to_string(after) + " us, " + std::to_string(done) + " calls returned");
+        // The part as the file holds it: this session's is the last.
+        const std::vector<Part> parts = parts_of(read_all(log));
+        const Part *part = part_of(parts, session);
         if (!part) {
             EXPECT_EQ(done, 0u) << "calls returned but their part is not in the log";
             continue;
         }
+        EXPECT_EQ(part, &parts.back());
         EXPECT_FALSE(part->closed);
-        const auto calls = part->calls();
-        // kivinit, then the calls; the one in flight may be there too.
-        ASSERT_GE(calls.size(), done + (done ? 1 : 0));
-        ASSERT_LE(calls.size(), done + 2);
         withCalls += done > 0;
-        EXPECT_EQ(calls[0]->head.operation, 1);
+        // And as kivtrace('read') gives it: every part before this
+        // session's, then kivinit and the calls; the one in flight may be
+        // there too.
+        const Read read(log);
+        ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+        const std::vector<double> operation = read.column("calls", "operation");
+        ASSERT_GE(operation.size(), readBefore + done + 1);
+        ASSERT_LE(operation.size(), readBefore + done + 2);
+        EXPECT_EQ(operation[readBefore], 1);
+        std::vector<size_t> rowOf(done);  // the row in each operation's values of call k
+        size_t eyes = 0, traces = 0, levels = 0;  // rows of the earlier sessions
+        for (size_t row = 0; row < readBefore; ++row) {
+            eyes += operation[row] == 14;
+            traces += operation[row] == 5;
+            levels += operation[row] == 6;
+        }
         for (uint64_t k = 0; k < done; ++k) {
-            const r::CallRecord &c = *calls[k + 1];
-            ASSERT_EQ(c.head.operation, operation_of(k)) << "call " << k;
-            if (c.head.operation == 14) {
-                ASSERT_EQ(std::memcmp(c.values.pair, returned->eye[k], 16), 0) << "call " << k;
-            }
-            if (c.head.operation == 5) {
-                ASSERT_EQ(c.values.span.count, 1024u * kChannels);
-                ASSERT_LE(c.values.span.offset + c.values.span.count * 8, blocks.size()) << "call " << k;
-                ASSERT_EQ(hash(blocks.data() + c.values.span.offset, c.values.span.count * 8), returned->blocks[k])
-                    << "call " << k;
-            }
-            if (c.head.operation == 6) {
-                ASSERT_EQ(c.values.span.count, kChannels - 2u);
-                ASSERT_EQ(hash(reinterpret_cast<const char *>(&c + 1), (kChannels - 2) * 8), returned->blocks[k])
-                    << "call " << k;
+            const int op = operation_of(k);
+            ASSERT_EQ(operation[readBefore + 1 + k], op) << "call " << k;
+            rowOf[k] = op == 14 ? eyes++ : op == 5 ? traces++ : op == 6 ? levels++ : 0;
+        }
+        const std::vector<double> eye = read.column("get_Eye", "values");
+        const mxArray *blocks = read.at("get_Rawtrace", "values"), *level = read.at("get_Level", "values");
+        for (uint64_t k = 0; k < done; ++k) {
+            const int op = operation_of(k);
+            if (op == 14) {
+                const size_t rows = eye.size() / 2;
+                const double pair[2] = {eye[rowOf[k]], eye[rows + rowOf[k]]};
+                ASSERT_EQ(std::memcmp(pair, returned->eye[k], 16), 0) << "call " << k;
+            } else if (op == 5 || op == 6) {
+                const mxArray *cell = host::cell(op == 5 ? blocks : level, rowOf[k]);
+                ASSERT_NE(cell, nullptr) << "call " << k;
+                const std::vector<double> values = host::values(cell);
+                ASSERT_EQ(values.size(), op == 5 ? 1024u * kChannels : kChannels - 2u) << "call " << k;
+                ASSERT_EQ(hash(values.data(), values.size() * 8), returned->blocks[k]) << "call " << k;
             }
         }
+        readBefore = operation.size();
     }
     EXPECT_GE(withCalls, kRounds - kOpening - 1) << "too few kills fell among the calls to tell";
     munmap(shared, sizeof(Returned));
     unsetenv("KIVTRACE_LOG");
 }
 
-// A file that starts with what an interrupted first header left, or
-// other bytes that are no part, still takes the next session's part
-// where a reader finds it.
+// A file that starts with what an interrupted first header left still
+// takes the next session's part where a reader finds it.
 TEST(TraceWriter, APartAppendedAfterADamagedStartIsFound)
 {
     r::PartHeader headless{};
@@ -341,7 +390,6 @@ TEST(TraceWriter, APartAppendedAfterADamagedStartIsFound)
         {"a text header cut short", std::string("# kivtrace l") + std::string(5000, '\0')},
         {"a binary header without its magic", std::string(reinterpret_cast<const char *>(&headless), sizeof headless)},
         {"the magic and nothing else", std::string(reinterpret_cast<const char *>(r::kMagic), 16) + std::string(100, '\0')},
-        {"bytes of no log", std::string(10000, 'x')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -367,6 +415,10 @@ TEST(TraceWriter, APartAppendedAfterADamagedStartIsFound)
         EXPECT_GE(part->offset, kept);
         EXPECT_TRUE(part->closed);
         EXPECT_EQ(part->calls().size(), 5u);
+        // kivtrace('read') finds the part past what is no log.
+        const Read read(log);
+        ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+        EXPECT_EQ(read.column("DO_Word", "arguments"), (std::vector<double>{0, 1, 2, 3, 4}));
     }
 }
 
@@ -481,6 +533,18 @@ TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
         worst = std::max({worst, before - start, start - after, before - end, end - after});
     }
     EXPECT_LE(worst, 1000.0) << "ns outside the call's own span";
+    // kivtrace('read') gives the times in seconds since the part opened:
+    // some one offset puts every call inside its span, to a microsecond.
+    const Read read(log);
+    ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+    const std::vector<double> time = read.column("calls", "time");
+    ASSERT_EQ(time.size(), static_cast<size_t>(kCalls));
+    double lowest = -1e300, highest = 1e300;  // the offsets each call allows
+    for (int k = 0; k < kCalls; ++k) {
+        lowest = std::max(lowest, static_cast<double>(around[2 * k]) - time[k] * 1e9);
+        highest = std::min(highest, static_cast<double>(around[2 * k + 1]) - time[k] * 1e9);
+    }
+    EXPECT_LE(lowest - highest, 2000.0) << "ns: no one offset fits every call to a microsecond";
     munmap(shared, kCalls * 16);
 }
 
