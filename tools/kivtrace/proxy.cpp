@@ -58,6 +58,8 @@ Real real;
 kivtrace::Variables variables;  // where the real library holds them
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
+// This library is that copy: the proxy in front of it logs, this one not.
+bool inRealPlace = false;
 // The code of this library and of the real one: a call from there is the
 // real library's own.
 kivtrace::Loaded self, realCode;
@@ -192,9 +194,14 @@ kivtrace::Loaded image_of(HMODULE module)
 void bind_real()
 {
     const HMODULE module = GetModuleHandleW(L"KivControl-real.dll");
+    HMODULE own = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&bind_real), &own))
+        self = image_of(own);
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
     behindItself = module && GetProcAddress(module, "KivTrace_Proxy");
+    inRealPlace = module && module == own;
     if (behindItself) {
         real = Real{absent, absent, absent, absent, absent, absent, absent, absent, absent,
                     absent, absent, absent, absent, absent, absent, absent, absent, absent};
@@ -214,10 +221,6 @@ void bind_real()
     const DWORD n = module ? GetModuleFileNameW(module, path, 4096) : 0;
     if (n > 0 && n < 4096)
         WideCharToMultiByte(CP_UTF8, 0, path, -1, realPath, sizeof realPath, nullptr, nullptr);
-    HMODULE own = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&bind_real), &own))
-        self = image_of(own);
     if (module)
         realCode = image_of(module);
 }
@@ -266,6 +269,7 @@ void bind_real()
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
     behindItself = found && kivtrace::symbol(library, "KivTrace_Proxy");
+    inRealPlace = found && library.base == self.base;
     if (found && !behindItself)
         realCode = library;
     const kivtrace::Loaded *real_library = found && !behindItself ? &library : nullptr;
@@ -330,8 +334,10 @@ void bind_once()
     if (ready.load(std::memory_order_relaxed))
         return;
     bind_real();
-    kivtrace::open_log(realPath, variables);
-    note_missing();
+    if (!inRealPlace) {
+        kivtrace::open_log(realPath, variables);
+        note_missing();
+    }
     ready.store(true, std::memory_order_release);
 }
 
@@ -375,7 +381,8 @@ void announce()
 __attribute__((constructor)) void start()
 {
     bind_once();
-    announce();
+    if (!inRealPlace)
+        announce();
     started.store(true, std::memory_order_relaxed);
 }
 
