@@ -56,12 +56,15 @@ fuzz kiv_fuzz_log fuzz/log-corpus "$log_seconds"
 # The trace tests under ThreadSanitizer: the writer's thread beside the
 # calls, the reader beside a writer. Octave is no ThreadSanitizer program,
 # so only the stand-in host's tests run.
+# A forked child starts a log (and its thread) of its own, which
+# ThreadSanitizer allows in a process that had threads only with
+# die_after_fork=0.
 tsan=build-tsan
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0}
 CC=clang CXX=clang++ cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIV_SANITIZE=thread -DKIV_BUILD_OCTAVE=OFF -DKIV_WERROR=ON >/dev/null || fail "configure ThreadSanitizer"
 cmake --build "$tsan" --parallel "$(nproc)" || fail "build ThreadSanitizer"
 progress "sanitizers: the trace tests still running under ThreadSanitizer" \
-  ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(KivtraceRead|TraceWriter|trace_)' \
+  ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(KivtraceRead|KivtraceText|TraceWriter|trace_)' \
   --label-exclude slow || fail "the trace tests under ThreadSanitizer"
 echo "sanitizers: clean (unit tests and ${seconds} s + ${log_seconds} s of fuzzing under ASan and UBSan, the trace tests under TSan)"
