@@ -608,8 +608,21 @@ TEST(TraceLimit, TheLogStopsAtItsSizeLimitAndCallsGoOn)
     }
     EXPECT_EQ(KivSim_CallCount(), 200u);
 
-    std::ifstream log(log_path(), std::ios::binary | std::ios::ate), blocks(log_path() + ".blocks", std::ios::ate);
-    EXPECT_LE(static_cast<std::streamoff>(log.tellg()) + std::max<std::streamoff>(blocks.tellg(), 0), limit);
+    // The files are cut to what they hold by the log's own thread as it
+    // ends, a moment after the call that stopped it.
+    std::streamoff bytes = 0;
+    for (int wait = 0; wait < 200; ++wait) {
+        std::ifstream log(log_path(), std::ios::binary | std::ios::ate), blocks(log_path() + ".blocks", std::ios::ate);
+        bytes = static_cast<std::streamoff>(log.tellg()) + std::max<std::streamoff>(blocks.tellg(), 0);
+        if (bytes <= limit)
+            break;
+#ifdef _WIN32
+        Sleep(10);
+#else
+        usleep(10000);
+#endif
+    }
+    EXPECT_LE(bytes, limit);
     // Logging stopped, and says why.
     host::Result status = test::gateway("private/kivtrace_proxy_status").call(1, {});
     ASSERT_FALSE(status.failed) << status.message;
