@@ -641,6 +641,20 @@ std::ptrdiff_t nonzero_bytes(const char *begin, const char *end)
 
 // ---- Reading binary records ----
 
+// a - b, in a double, also where the difference overflows 64 bits (a
+// damaged record's clock): exact while it is within 2^53.
+double minus(std::int64_t a, std::int64_t b)
+{
+    const bool overflows = (b < 0 && a > INT64_MAX + b) || (b > 0 && a < INT64_MIN + b);
+    return overflows ? static_cast<double>(a) - static_cast<double>(b) : static_cast<double>(a - b);
+}
+
+// A monotonic clock's reading in ns, as a signed count.
+std::int64_t nanoseconds(std::uint64_t monotonic)
+{
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(monotonic, INT64_MAX));
+}
+
 namespace log3 = kivtrace::log3;
 
 // A record's fixed part, copied out of the log (records are aligned, but a
@@ -1097,7 +1111,7 @@ const char *Reader::part_ends(const char *at, bool store)
 void Reader::settle(double slope)
 {
     const double from = static_cast<double>(pair_ticks_ - part_ticks_);
-    const double base = static_cast<double>(pair_monotonic_ - first_clock_);
+    const double base = minus(pair_monotonic_, first_clock_);
     for (std::size_t row = segment_row_; row < call_row_; ++row) {
         columns_.time[row] = (base + (columns_.time[row] - from) * slope) / 1e9;
         columns_.duration[row] = columns_.duration[row] * slope / 1e9;
@@ -1109,7 +1123,7 @@ void Reader::calibrate(std::uint64_t ticks, std::int64_t monotonic, bool store)
 {
     if (ticks <= pair_ticks_ || monotonic < pair_monotonic_)
         return;  // no line forward: the times go on along the last one
-    const double slope = static_cast<double>(monotonic - pair_monotonic_) / static_cast<double>(ticks - pair_ticks_);
+    const double slope = minus(monotonic, pair_monotonic_) / static_cast<double>(ticks - pair_ticks_);
     if (store)
         settle(slope);
     slope_ = slope;
@@ -1143,7 +1157,7 @@ const char *Reader::binary_part(const char *at, bool store)
     }
     if (++parts_ == 1) {
         first_format_ = static_cast<int>(log3::kFormat);
-        first_clock_ = static_cast<std::int64_t>(header.monotonic);
+        first_clock_ = nanoseconds(header.monotonic);
         if (!store) {
             date_ = texts_of[0];
             library_ = texts_of[1];
@@ -1155,7 +1169,7 @@ const char *Reader::binary_part(const char *at, bool store)
     if (texts_of[2].length > 0 && !open_blocks(texts_of[2]) && !store)
         return nullptr;
     part_ticks_ = pair_ticks_ = header.ticks;
-    pair_monotonic_ = static_cast<std::int64_t>(header.monotonic);
+    pair_monotonic_ = nanoseconds(header.monotonic);
     slope_ = header.clock == log3::kClockMonotonic || !(header.ticksPerSecond > 0 && header.ticksPerSecond < 1e300)
                  ? 1.0
                  : 1e9 / header.ticksPerSecond;
@@ -1212,7 +1226,7 @@ const char *Reader::binary_part(const char *at, bool store)
             whole = head.size >= sizeof(log3::CalibrationRecord);
             if (whole) {
                 const log3::CalibrationRecord pair = record_at<log3::CalibrationRecord>(record);
-                calibrate(pair.ticks, static_cast<std::int64_t>(pair.monotonic), store);
+                calibrate(pair.ticks, nanoseconds(pair.monotonic), store);
             }
             break;
         case log3::kClosing:
@@ -1426,7 +1440,7 @@ void Reader::store(const Line &line)
 
     if (line.binary) {
         // Ticks, until the calibrations around them turn them into seconds (settle).
-        columns_.time[row] = static_cast<double>(line.start - part_ticks_);
+        columns_.time[row] = static_cast<double>(static_cast<std::int64_t>(line.start - part_ticks_));
         columns_.duration[row] = static_cast<double>(static_cast<std::int64_t>(line.end - line.start));
     } else {
         // us / 1e6 is correctly rounded: the first part's times are the nearest doubles.
