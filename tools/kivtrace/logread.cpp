@@ -1,7 +1,9 @@
-// Reading a kivtrace log (logread.h). The file is read into memory once and
-// walked twice: the first walk checks every line and counts the calls of
-// each operation, so that the second can fill arrays made at their exact
-// sizes, with no growing buffers in between. A MATLAB error (memory) can
+// Reading a kivtrace log (logread.h): its parts, each the text lines of
+// format 2 or the binary records of format 3 (record.h), into one struct.
+// The file is read into memory once and walked twice: the first walk
+// checks every line and record and counts the calls of each operation, so
+// that the second can fill arrays made at their exact sizes, with no
+// growing buffers in between. A MATLAB error (memory) can
 // then only come from making those arrays, after every refusal, when the
 // reader holds nothing that such an error could leak.
 #include "logread.h"
@@ -16,12 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "record.h"
 #include "render.h"
@@ -919,6 +918,17 @@ private:
     void store(const Line &line);
     void store_variables(const Line &line, double call);
     bool open_blocks(const Text &name);
+    // Where the walk is, for a refusal: a line's number, or a binary record's byte.
+    const char *where()
+    {
+        if (record_ != nullptr)
+            std::snprintf(where_, sizeof where_, "the record at byte %.0f", static_cast<double>(record_ - log_));
+        else
+            std::snprintf(where_, sizeof where_, "line %zu", line_number_);
+        return where_;
+    }
+    const char *record_ = nullptr;  // the binary record being read, nullptr in text
+    char where_[48] = "";
     void blocks_path(const Text &name, char *out) const;
     // 1 the block is whole in its file, 0 it is not (the call in flight,
     // when its line is a part's last), -1 refused.
@@ -1166,6 +1176,7 @@ const char *Reader::binary_part(const char *at, bool store)
         }
     }
     blocks_ = -1;
+    record_ = at;
     if (texts_of[2].length > 0 && !open_blocks(texts_of[2]) && !store)
         return nullptr;
     part_ticks_ = pair_ticks_ = header.ticks;
@@ -1187,6 +1198,7 @@ const char *Reader::binary_part(const char *at, bool store)
         if (end - record < 8)
             return part_ends(record, store);
         const log3::Head head = record_at<log3::Head>(record);
+        record_ = record;
         if (head.size == 0 && head.kind == 0 && head.operation == 0 && head.flags == 0)
             return part_ends(record, store);  // not stored: the part ends here
         if (head.size < sizeof head || head.size % 8 != 0 || head.size > log3::kMaxRecord ||
@@ -1271,8 +1283,8 @@ bool Reader::open_blocks(const Text &name)
     const std::string_view text(name.begin, name.length);
     if (text.empty() || text == "." || text == ".." || text.find_first_of(separators) != std::string_view::npos ||
         text.find('\0') != std::string_view::npos || text.size() > 1024)
-        return refuse("blocks", "line %zu of %s names its blocks file \"%.200s\", which is no file name in the log's "
-                      "folder.", line_number_, path_, std::string(text.substr(0, 200)).c_str());
+        return refuse("blocks", "%s of %s names its blocks file \"%.*s\", which is no file name in the log's folder.",
+                      where(), path_, static_cast<int>(std::min<std::size_t>(text.size(), 200)), text.data());
     for (int f = 0; f < blocks_file_count_; ++f) {
         if (std::string_view(blocks_files_[f].name.begin, blocks_files_[f].name.length) == text) {
             blocks_ = f;
@@ -1374,16 +1386,16 @@ int Reader::check_block(const Line &line)
     if (block_bytes(line) == 0)
         return 1;  // nothing to read
     if (blocks_ < 0)
-        return refuse("blocks", "line %zu of %s reads a block, but its part names no blocks file.", line_number_, path_),
+        return refuse("blocks", "%s of %s reads a block, but its part names no blocks file.", where(), path_),
                -1;
     if (in_flight(line))
         return 0;
     BlocksFile &file = blocks_files_[blocks_];
     const std::uint64_t bytes = block_bytes(line);
     if (bytes > file.size - file.named)
-        return refuse("blocks", "line %zu of %s reads a block of %d x %d doubles, but the calls up to it name more "
+        return refuse("blocks", "%s of %s reads a block of %d x %d doubles, but the calls up to it name more "
                       "blocks than its blocks file holds (%.0f bytes): two calls name one block.",
-                      line_number_, path_, line.block_rows, line.block_columns, static_cast<double>(file.size)),
+                      where(), path_, line.block_rows, line.block_columns, static_cast<double>(file.size)),
                -1;
     file.named += bytes;
     ++blocks_named_;
@@ -1513,6 +1525,7 @@ bool Reader::walk(bool store)
             progress_.report(done_before_walk() + static_cast<double>(p - log_));
         if (part_start(p)) {
             p = binary_part(p, store);
+            record_ = nullptr;
             if (p == nullptr)
                 return false;
             continue;
@@ -1558,8 +1571,8 @@ bool Reader::walk(bool store)
         } else if (last) {
             lose(store, next - p);
         } else {
-            return refuse("damaged", "line %zu of %s cannot be read as a call: \"%.60s%s\".", line_number_, path_,
-                          std::string(p, line_end).c_str(), line_end - p > 60 ? "..." : "");
+            return refuse("damaged", "line %zu of %s cannot be read as a call: \"%.*s%s\".", line_number_, path_,
+                          static_cast<int>(std::min<std::ptrdiff_t>(line_end - p, 60)), p, line_end - p > 60 ? "..." : "");
         }
         p = next;
     }
