@@ -1408,8 +1408,9 @@ inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags
     ++state.calls;
 }
 
-// A call with a payload (levels, windows), a block or changed variables.
-__attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area area)
+// A call with a payload (levels, windows), a block or changed variables
+// (`changed`, as variables_changed found them).
+__attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area area, uint8_t changed)
 {
     uint16_t flags = call.flags;
     uint64_t payload = 0, blockBytes = 0, listed = 0;
@@ -1451,7 +1452,6 @@ __attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area
     } else if (area == kPair) {
         std::memcpy(values.pair, call.area, sizeof values.pair);
     }
-    const uint8_t changed = flags & r::kThrew ? 0 : variables_changed();
     if (changed)
         flags |= r::kChanged;
     const uint64_t listBytes = r::padded(payload);
@@ -1481,14 +1481,14 @@ __attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area
         tail += listBytes;
     }
     if (changed)
-        std::memcpy(tail, &show_variables(changed), sizeof(r::Variables));
+        *reinterpret_cast<r::Variables *>(tail) = show_variables(changed);
     committed(at, size, call.operation, flags);
 }
 
 }  // namespace
 
-// Most calls: 64 bytes, what they hand back inside, the variables as
-// before. The others take write_whole_call.
+// Most calls: 64 bytes, what they hand back inside, and the variables
+// after them when they changed. The others take write_whole_call.
 void kivtrace::write_call(const Call &call)
 {
     std::lock_guard<RecordLock> hold(lock);
@@ -1499,12 +1499,14 @@ void kivtrace::write_call(const Call &call)
         start_helper_now();
 #endif
     take_pair();
-    const Area area = call.flags & r::kThrew ? kNone : kAreas[call.operation & (kOperations - 1)];
-    if ((area != kNone && (area != kPair || !call.area)) || (!(call.flags & r::kThrew) && variables_changed())) {
-        write_whole_call(call, area);
+    const bool threw = call.flags & r::kThrew;
+    const Area area = threw ? kNone : kAreas[call.operation & (kOperations - 1)];
+    if (area != kNone && (area != kPair || !call.area)) {
+        write_whole_call(call, area, threw ? 0 : variables_changed());
         return;
     }
-    constexpr uint64_t size = sizeof(r::CallRecord);
+    const uint8_t changed = threw ? 0 : variables_changed();
+    const uint64_t size = sizeof(r::CallRecord) + (changed ? sizeof(r::Variables) : 0);
     char *at;
     if (over_limit(size)) {
         stop_at_limit();
@@ -1514,7 +1516,12 @@ void kivtrace::write_call(const Call &call)
         put_call(at, call, call.values);
         if (area == kPair)
             std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
-        committed(at, size, call.operation, call.flags);
+        uint16_t flags = call.flags;
+        if (changed) {
+            flags |= r::kChanged;
+            *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
+        }
+        committed(at, size, call.operation, flags);
     }
 }
 
