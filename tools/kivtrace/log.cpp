@@ -1485,6 +1485,27 @@ __attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area
     committed(at, size, call.operation, flags);
 }
 
+// A call of 64 bytes, and the variables after them when `Changed`: each
+// its own code, the sizes constant.
+template <bool Changed>
+inline void write_short_call(const kivtrace::Call &call, Area area, uint8_t changed)
+{
+    constexpr uint64_t size = sizeof(r::CallRecord) + (Changed ? sizeof(r::Variables) : 0);
+    char *at;
+    if (over_limit(size)) {
+        stop_at_limit();
+    } else if (!(at = place_at(state.text, size))) {
+        stop_part(r::kStopFailed);
+    } else {
+        put_call(at, call, call.values);
+        if (area == kPair)
+            std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
+        if (Changed)
+            *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
+        committed(at, size, call.operation, Changed ? call.flags | r::kChanged : call.flags);
+    }
+}
+
 }  // namespace
 
 // Most calls: 64 bytes, what they hand back inside, and the variables
@@ -1506,23 +1527,10 @@ void kivtrace::write_call(const Call &call)
         return;
     }
     const uint8_t changed = threw ? 0 : variables_changed();
-    const uint64_t size = sizeof(r::CallRecord) + (changed ? sizeof(r::Variables) : 0);
-    char *at;
-    if (over_limit(size)) {
-        stop_at_limit();
-    } else if (!(at = place_at(state.text, size))) {
-        stop_part(r::kStopFailed);
-    } else {
-        put_call(at, call, call.values);
-        if (area == kPair)
-            std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
-        uint16_t flags = call.flags;
-        if (changed) {
-            flags |= r::kChanged;
-            *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
-        }
-        committed(at, size, call.operation, flags);
-    }
+    if (changed)
+        write_short_call<true>(call, area, changed);
+    else
+        write_short_call<false>(call, area, 0);
 }
 
 void kivtrace::status(Status &out)
