@@ -81,7 +81,8 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
   local dir=$top/$name
   for file in README.md LICENSE CHANGELOG.md Contents.m demo_trial.m fixation_trial.m test_demo_trial.m \
               "$library" "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt \
-              kivcheck.m private/kivcheck_read.m kivsetup.m "private/kivtrace_read$suffix" private/kivtrace_log.m; do
+              kivcheck.m private/kivcheck_read.m kivsetup.m "private/kivtrace_read$suffix" private/kivtrace_log.m \
+              "private/kivtrace_proxy_status$suffix" private/kivtrace_status.m; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do
