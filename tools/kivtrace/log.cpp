@@ -69,6 +69,7 @@ constexpr uint64_t kRing = 4;   // views mapped at once: the writer's, the one b
 constexpr uint64_t kAhead = 2;  // views mapped ahead of the writer's
 constexpr uint64_t kGrowStep = uint64_t{8} << 20;  // the files grow 8 MiB at a time
 constexpr uint64_t kPageChunk = uint64_t{1} << 20;  // pages made a MiB at a time
+constexpr uint64_t kPageBytes = 4096;
 constexpr uint64_t kTail = sizeof(r::CalibrationRecord) + sizeof(r::ClosingRecord);
 constexpr double kKeepFree = 0.10;          // of the disk's size
 constexpr uint64_t kKeepFreeLeast = 2000000000;  // 2 GB
@@ -657,7 +658,12 @@ bool ready_ahead(Stream &s, uint64_t limit)
             return false;
         data = v.data + (s.made - index * kViewBytes);
     }
-    make_pages(data, end - s.made);
+    // At a view's end, the first page of its overlap too: a record that
+    // starts before the next view's bytes is stored through this view.
+    const uint64_t overlapPage = end == (index + 1) * kViewBytes && end + kPageBytes <= s.room.load(std::memory_order_relaxed)
+                                     ? kPageBytes
+                                     : 0;
+    make_pages(data, end - s.made + overlapPage);
     s.made = end;
     return s.made < goal;
 }
@@ -1477,7 +1483,8 @@ __attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area
     char *tail = at + sizeof(r::CallRecord);
     if (payload) {
         std::memcpy(tail, listData, payload);
-        std::memset(tail + payload, 0, listBytes - payload);
+        if (listBytes > payload)
+            std::memset(tail + payload, 0, listBytes - payload);
         tail += listBytes;
     }
     if (changed)
