@@ -1006,6 +1006,38 @@ TEST(KivtraceText, TheTextOfALogReadsBackAsTheSameLog)
         for (const char *name : {"date", "library", "process", "blocks", "previous"})
             expect_same(read.at("header", name), again.at("header", name), path + ": LOG.header." + name);
     }
+    // A call the real library made itself is marked, and a Set_Window whose
+    // record held fewer floats than its count shows them so; both read back.
+    Log3 log;
+    log.part(Log3::Part{});
+    for (const std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{log3::kInner}}) {
+        Log3::Call word{};
+        word.operation = 15;
+        word.flags = flags;
+        word.start = flags ? 2000 : 1000;
+        word.end = word.start + 100;
+        log.call(word);
+    }
+    Log3::Call cut{};
+    cut.operation = 7;
+    cut.flags = log3::kCut;
+    cut.start = 3000;
+    cut.end = 3100;
+    cut.arguments.bytes[0] = 3;
+    cut.values = span(0, 7);
+    cut.payload = Log3::floats({1, 2, 3, 4, 5, 6, 0.1f});
+    log.call(cut);
+    const Read read(write_file("inner.log", log.bytes));
+    const std::string written = scratch_folder() + "/inner.txt";
+    ASSERT_FALSE(text(read.log(), written).failed);
+    EXPECT_EQ(call_lines(file_text(written)),
+              (std::vector<std::string>{"         1  DO_Word(0) -> 0  [0.100 us]",
+                                        "         2  DO_Word(0) -> 0  [0.100 us]  (inner)",
+                                        "         3  Set_Window(3, [1 2 3 4 5 6 0.100000001 ...], 0, 0, 0) -> 0  [0.100 us]"}));
+    const Read again(written);
+    ASSERT_FALSE(again.result.failed) << again.result.message;
+    EXPECT_EQ(again.column("calls", "inner"), (std::vector<double>{0, 1, 0}));
+    expect_same(read.at("Set_Window"), again.at("Set_Window"), "LOG.Set_Window");
 }
 
 // A log the proxy wrote, as a lab reads its text: the first part's lines

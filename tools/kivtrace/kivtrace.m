@@ -151,7 +151,8 @@
 %   the library received them, its result (exception when it threw), how
 %   long the real library took, what the call wrote into the caller's
 %   area (a raw block as "block OFFSET 1024xN", where a blocks file of the
-%   blocks one after the other holds it), and the variables that changed.
+%   blocks one after the other holds it), the variables that changed, and
+%   "(inner)" for a call the real library made itself.
 %   "# at open" lines give the variables as each part of the log opened.
 %   The text is a log of format 2: kivtrace('read') reads it back to the
 %   same values (times to the microsecond, durations to the nanosecond).

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,7 @@ struct Log {
     std::size_t n = 0;
     const double *time = nullptr, *operation = nullptr, *result = nullptr, *duration = nullptr;
     const mxLogical *threw = nullptr;
+    const mxLogical *inner = nullptr;  // none in a LOG without the column
     PerOperation operations[kOperationCount];
     std::vector<std::size_t> index;  // each row's place in its operation's rows
     std::size_t changes = 0;
@@ -169,7 +171,8 @@ bool check(Problem &problem, const mxArray *structure, Log &log)
         !matrix(problem, field(calls, "time"), "LOG.calls.time", n, 1, log.time) ||
         !matrix(problem, field(calls, "result"), "LOG.calls.result", n, 1, log.result) ||
         !matrix(problem, field(calls, "duration"), "LOG.calls.duration", n, 1, log.duration) ||
-        !logicals(problem, field(calls, "threw"), "LOG.calls.threw", n, log.threw))
+        !logicals(problem, field(calls, "threw"), "LOG.calls.threw", n, log.threw) ||
+        (field(calls, "inner") != nullptr && !logicals(problem, field(calls, "inner"), "LOG.calls.inner", n, log.inner)))
         return false;
     log.index.assign(n, SIZE_MAX);
     char what[64];
@@ -333,7 +336,36 @@ void put_changes(kivrender::Text &text, const Log &log, std::size_t from, std::s
     }
 }
 
-float as_float(double value) { return static_cast<float>(value); }
+// The LOG's doubles as the types the library took: a LOG of kivtrace('read')
+// holds exactly those values; any other is saturated, never undefined.
+float as_float(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+template <typename T>
+T whole(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (value >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
+
+// A whole number as an integer (beyond 64 bits the nearest one); any other
+// value in its shortest form.
+void put_integer(kivrender::Text &text, double value)
+{
+    if (value == std::trunc(value))
+        text.put(whole<int64_t>(value));
+    else
+        text.put_shortest(value);
+}
 
 // The call of row r, as the journal writes it.
 void put_call(kivrender::Text &text, const Log &log, int o, std::size_t k)
@@ -341,10 +373,10 @@ void put_call(kivrender::Text &text, const Log &log, int o, std::size_t k)
     const PerOperation &calls = log.operations[o];
     auto argument = [&](int j) { return calls.arguments[static_cast<std::size_t>(j) * calls.n + k]; };
     switch (o) {
-    case 0: kivrender::Kiv_Init(text, static_cast<int32_t>(argument(0)), static_cast<int32_t>(argument(1))); break;
+    case 0: kivrender::Kiv_Init(text, whole<int32_t>(argument(0)), whole<int32_t>(argument(1))); break;
     case 1: kivrender::Kiv_Clear(text); break;
-    case 2: kivrender::Reset_Status(text, static_cast<int32_t>(argument(0))); break;
-    case 3: kivrender::Check(text, static_cast<int64_t>(argument(0))); break;
+    case 2: kivrender::Reset_Status(text, whole<int32_t>(argument(0))); break;
+    case 3: kivrender::Check(text, whole<int64_t>(argument(0))); break;
     case 4: kivrender::get_Rawtrace(text, nullptr); break;
     case 5: kivrender::get_Level(text, nullptr); break;
     case kSetWindow: {
@@ -362,13 +394,13 @@ void put_call(kivrender::Text &text, const Log &log, int o, std::size_t k)
                 head[j] = mxGetPr(cell)[0];
             }
         }
-        const int32_t count = static_cast<int32_t>(head[0]);
+        const int32_t count = whole<int32_t>(head[0]);
         const std::size_t given = count > 0 ? 5 * static_cast<std::size_t>(count) : 0;
         std::vector<float> floats(shown);
         for (std::size_t i = 0; i < shown; ++i)
             floats[i] = as_float(windows[i]);
         if (shown == given || (shown == 0 && count > 0)) {
-            kivrender::Set_Window_whole(text, count, shown > 0 ? floats.data() : nullptr, static_cast<uint16_t>(head[2]),
+            kivrender::Set_Window_whole(text, count, shown > 0 ? floats.data() : nullptr, whole<uint16_t>(head[2]),
                                         as_float(head[3]), as_float(head[4]));
         } else {  // fewer floats than the count names, as the record held them
             text.put("Set_Window(");
@@ -380,7 +412,7 @@ void put_call(kivrender::Text &text, const Log &log, int o, std::size_t k)
                 text.put_real(floats[i]);
             }
             text.put(" ...], ");
-            text.put_unsigned(static_cast<uint16_t>(head[2]));
+            text.put_unsigned(whole<uint16_t>(head[2]));
             text.put(", ");
             text.put_real(as_float(head[3]));
             text.put(", ");
@@ -393,12 +425,12 @@ void put_call(kivrender::Text &text, const Log &log, int o, std::size_t k)
     case 8: kivrender::get_Noise(text); break;
     case 9: kivrender::ShiftOffset(text, as_float(argument(0)), as_float(argument(1))); break;
     case 10: kivrender::SetZero(text); break;
-    case 11: kivrender::Use_Mouse(text, static_cast<int64_t>(argument(0)), nullptr); break;
+    case 11: kivrender::Use_Mouse(text, whole<int64_t>(argument(0)), nullptr); break;
     case 12: kivrender::get_Cursor_Pos(text, nullptr); break;
     case 13: kivrender::get_Eye(text, nullptr); break;
-    case 14: kivrender::DO_Word(text, static_cast<uint16_t>(argument(0))); break;
-    case 15: kivrender::DO_Bit(text, static_cast<int32_t>(argument(0)), static_cast<uint16_t>(argument(1))); break;
-    case 16: kivrender::Pulse(text, static_cast<uint16_t>(argument(0)), static_cast<int64_t>(argument(1))); break;
+    case 14: kivrender::DO_Word(text, whole<uint16_t>(argument(0))); break;
+    case 15: kivrender::DO_Bit(text, whole<int32_t>(argument(0)), whole<uint16_t>(argument(1))); break;
+    case 16: kivrender::Pulse(text, whole<uint16_t>(argument(0)), whole<int64_t>(argument(1))); break;
     case 17: kivrender::Anaout(text, as_float(argument(0))); break;
     default: break;
     }
@@ -471,14 +503,21 @@ bool write_lines(Problem &problem, const Log &log, const char *name)
         if (threw) {
             text.put("exception");
         } else if (kind.result == Result::integer) {
-            text.put(static_cast<int64_t>(log.result[r]));
+            put_integer(text, log.result[r]);
         } else if (kind.result == Result::pair && calls.none[k]) {
             text.put("NULL");
         } else {
             put_values(text, calls.values + k, static_cast<std::size_t>(value_columns(kind)), calls.n);
         }
-        std::snprintf(number, sizeof number, "  [%.3f us]", log.duration[r] * 1e6);
-        text.put(number);
+        const double us = log.duration[r] * 1e6;
+        if (std::fabs(us) < 1e12) {
+            std::snprintf(number, sizeof number, "  [%.3f us]", us);
+            text.put(number);
+        } else {
+            text.put("  [");
+            text.put_shortest(us);
+            text.put(" us]");
+        }
         if (!threw && kind.values == Values::two) {
             text.put("  = ");
             put_values(text, calls.values + k, 2, calls.n);
@@ -501,6 +540,8 @@ bool write_lines(Problem &problem, const Log &log, const char *name)
         while (to < log.changes && log.change_call[to] == static_cast<double>(r + 1))
             ++to;
         put_changes(text, log, change, to, "  | ");
+        if (log.inner != nullptr && log.inner[r])
+            text.put("  (inner)");
         change = to;
         while (change < log.changes && log.change_call[change] != 0 && log.change_call[change] <= static_cast<double>(r + 1))
             ++change;  // a change of a row already written: out of order, passed over

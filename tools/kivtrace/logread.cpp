@@ -363,6 +363,9 @@ struct Cursor {
         span.count = 0;
         double value;
         while (!peek(']')) {
+            // Set_Window's floats as far as a record held them, as kivtrace('text') writes it.
+            if (floats && span.count > 0 && literal(" ...]"))
+                return true;
             if ((span.count > 0 && !literal(" ")) || !(floats ? single(value) : real(value)))
                 return false;
             ++span.count;
@@ -551,7 +554,7 @@ bool variables(Cursor &c, Line &line)
     }
 }
 
-// A call line: "<time>  <call> -> <result>  [<duration> us]  = <values>  | <variables>".
+// A call line: "<time>  <call> -> <result>  [<duration> us]  = <values>  | <variables>  (inner)".
 bool parse_call(const char *begin, const char *end, Line &line)
 {
     Cursor c{begin, end};
@@ -575,6 +578,11 @@ bool parse_call(const char *begin, const char *end, Line &line)
     line.duration = microseconds / 1e6;
     if (!call_values(c, operation, line) || !variables(c, line))
         return false;
+    // "(inner)": a call the real library made itself, as kivtrace('text') marks it.
+    const char *before = c.p;
+    line.inner = c.spaces() && c.literal("(inner)");
+    if (!line.inner)
+        c.p = before;
     c.spaces();
     return c.at_end();
 }
