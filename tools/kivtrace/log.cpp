@@ -725,15 +725,21 @@ void help(const uint64_t opened)
 HANDLE helperThread = nullptr;
 HANDLE helperDone = nullptr;
 
+std::atomic<bool> helperStarted{false};
+
 DWORD WINAPI helper_main(LPVOID opened)
 {
+    helperStarted.store(true, std::memory_order_release);
     // Normal priority or lower, whatever the host's class.
     const DWORD cls = GetPriorityClass(GetCurrentProcess());
     const bool above = cls == HIGH_PRIORITY_CLASS || cls == REALTIME_PRIORITY_CLASS || cls == ABOVE_NORMAL_PRIORITY_CLASS;
     SetThreadPriority(GetCurrentThread(), above ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_NORMAL);
     help(reinterpret_cast<uintptr_t>(opened));
     SetEvent(helperDone);
-    return 0;
+    // Not back through this library's code: an unload may be unmapping it
+    // as soon as the event is set. ExitThread waits for the loader's lock
+    // (held by that unload) in the system's code.
+    ExitThread(0);
 }
 
 // A thread made while the loader's lock is held (the part opens inside
@@ -751,6 +757,7 @@ bool start_helper(uint64_t opened)
 
 __attribute__((noinline)) void start_helper_now()
 {
+    helperStarted.store(false, std::memory_order_relaxed);
     if (!helperDone)
         helperDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     helperThread = helperDone ? CreateThread(nullptr, 0, helper_main,
@@ -766,8 +773,18 @@ __attribute__((noinline)) void start_helper_now()
 // is past this library's code by then.
 void join_helper()
 {
-    const HANDLE either[2] = {helperDone, helperThread};
-    WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    // A thread made just before an unload may not have started: it waits
+    // for the loader's lock, which the unload holds, and would start with
+    // this library gone. Such a thread has run none of its code and holds
+    // nothing: it is ended where it waits.
+    for (int k = 0; k < 50 && !helperStarted.load(std::memory_order_acquire); ++k)
+        Sleep(1);
+    if (!helperStarted.load(std::memory_order_acquire)) {
+        TerminateThread(helperThread, 0);
+    } else {
+        const HANDLE either[2] = {helperDone, helperThread};
+        WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    }
     WaitForSingleObject(helperThread, 100);
     CloseHandle(helperThread);
     ResetEvent(helperDone);
