@@ -94,7 +94,8 @@
 %!   assert (strncmp (S.log, fullfile (logs, "kivtrace-"), numel (fullfile (logs, "kivtrace-"))));
 %!   assert (S.refused, "KIVTRACE_LOG /no/such/dir/x.log cannot be the log: No such file or directory");
 %!   printed = evalc ("kivtrace");
-%!   assert (! isempty (strfind (printed, ["  " S.refused "\n"])));
+%!   assert (numel (strfind (printed, "\n")), 2);  % two lines
+%!   assert (! isempty (strfind (printed, [S.log " (" S.refused ")\n"])));
 %! unwind_protect_cleanup
 %!   evalin ("base", "clear all");
 %!   setenv ("KIVTRACE_LOG", named);

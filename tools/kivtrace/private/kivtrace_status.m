@@ -18,11 +18,12 @@ if s.simulated
   board = ' (the simulated board)';
 end
 if s.recording
-  text = sprintf('kivtrace: recording, %d calls (%s of %s) in %s\n  real library: %s%s\n', s.calls, ...
-                 megabytes(s.bytes), megabytes(s.limit), s.log, s.library, board);
+  refused = '';
   if ~isempty(s.refused)
-    text = [text sprintf('  %s\n', s.refused)];
+    refused = sprintf(' (%s)', s.refused);  % as the proxy's line on standard error says it
   end
+  text = sprintf('kivtrace: recording, %d calls (%s of %s) in %s%s\n  real library: %s%s\n', s.calls, ...
+                 megabytes(s.bytes), megabytes(s.limit), s.log, refused, s.library, board);
 elseif s.proxy
   why = s.stopped;
   if isempty(why)
