@@ -57,25 +57,35 @@
 %   before the first call of any of these functions, or before clear all):
 %   the log opens when KivControl loads.
 %
-%   What it holds (format 2): a header (the date and time it opened, the
-%   path of the real library, the process id), then one line per call, e.g.
-%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
-%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
-%   the microseconds since the log opened, the call with its arguments
-%   exactly as the library received them, its result, how long the real
-%   library took, what the call wrote into the caller's area, and the
+%   What it holds (format 3, binary; docs/kivtrace-log.md): a header (the
+%   date and time it opened, the path of the real library, the process
+%   id, the clock), then one record per call: the operation with its
+%   arguments exactly as the library received them, its result, when it
+%   started and how long the real library took, what it wrote into the
+%   caller's area, whether the real library made the call itself, and the
 %   variables nChans, Status and Usemouse where they changed. The raw
 %   blocks of get_Rawtrace go to a second file beside the log, its name
-%   with .blocks added. Each line is stored whole as the call returns, so
-%   a crash loses at most the call in flight. After clear all the log goes
-%   on in the same file (above). kivtrace('read') below reads it all back.
+%   with .blocks added. Each record is stored whole as the call returns,
+%   its block before it, so a crash or a kill loses at most the call in
+%   flight. Times are the processor's cycle counter (where it runs at a
+%   constant rate) calibrated against the system's monotonic clock every
+%   second: microseconds since the log opened, to within one. A child of
+%   the process (fork) leaves the log alone; its own calls, if any, go to
+%   a default log of its own. kivtrace('read') below reads it all back,
+%   kivtrace('text') writes it as lines of text.
 %
-%   Size: the log stops when it and its blocks file reach 1000 MB together
-%   (10^6 bytes each), with a last line saying so; the environment
-%   variable KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or
-%   not they are logged, also when the log cannot be opened.
+%   Size: by default the log goes on until its disk would keep less than
+%   10 % of its size or 2 GB free, whichever is more (a lab's day of
+%   recording fits where the disk does); the environment variable
+%   KIVTRACE_LIMIT_MB sets a fixed limit on the log and its blocks file
+%   together (10^6 bytes a MB). A log that stops says why in its last
+%   record and in kivtrace('status'). Calls go on whether or not they are
+%   logged, also when the log cannot be opened.
 %
-%   Cost: a fraction of a microsecond per call.
+%   Cost: some 200 instructions a call, a few tens of nanoseconds; a raw
+%   block costs a copy of it. No call waits for the disk: a thread of the
+%   log's own, at normal priority whatever MATLAB's, readies the file
+%   ahead.
 %
 %   READING A LOG: LOG = kivtrace('read', FILE)
 %
