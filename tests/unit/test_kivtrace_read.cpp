@@ -989,8 +989,11 @@ std::vector<std::string> call_lines(const std::string &text)
 TEST(KivtraceText, TheTextOfALogReadsBackAsTheSameLog)
 {
     write_file("every.log.blocks", doubles_bytes(raw_block()));
+    // The third: a part with no calls, then another: two lines of the variables at open.
     const std::string logs[] = {write_file("every.log", kHeader + kEveryCall),
-                                write_file("every3.log", every_call_binary("every.log.blocks").bytes)};
+                                write_file("every3.log", every_call_binary("every.log.blocks").bytes),
+                                write_file("empty-part.log", "# kivtrace log, format 2\n# at open | nChans 5 | Usemouse 1\n" +
+                                                                 kShort)};
     for (const std::string &path : logs) {
         const Read read(path);
         ASSERT_FALSE(read.result.failed) << read.result.message;

@@ -151,12 +151,20 @@ struct Log {
     double process = 0;
 };
 
+// A header's text, on one line: a control character (a newline, say) of a
+// damaged log's header as '?'.
 std::string text_of(const mxArray *array)
 {
     if (array == nullptr || !mxIsChar(array))
         return "";
     std::vector<char> text(mxGetNumberOfElements(array) * 4 + 1);
-    return mxGetString_700(array, text.data(), static_cast<int>(text.size())) == 0 ? std::string(text.data()) : "";
+    if (mxGetString_700(array, text.data(), static_cast<int>(text.size())) != 0)
+        return "";
+    std::string line(text.data());
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return line;
 }
 
 bool check(Problem &problem, const mxArray *structure, Log &log)
@@ -477,11 +485,17 @@ bool write_lines(Problem &problem, const Log &log, const char *name)
     std::uint64_t block_offset = 0;
     for (std::size_t r = 0; r <= log.n; ++r) {
         kivrender::Text text(buffer.data(), buffer.size());
-        // The variables at a part's opening (row 0), before its first call.
+        // The variables at a part's opening (row 0), before its first call:
+        // a line for each part, which a variable shown again begins.
         std::size_t to = change;
-        while (to < log.changes && log.change_call[to] == 0)
-            ++to;
-        if (to > change) {
+        while (change < log.changes && log.change_call[change] == 0) {
+            std::string names;
+            for (to = change; to < log.changes && log.change_call[to] == 0; ++to) {
+                const std::string name = text_of(mxGetCell_700(log.change_name, static_cast<int>(to))) + "|";
+                if (names.find("|" + name) != std::string::npos)
+                    break;
+                names += "|" + name;
+            }
             text.put("# at open");
             put_changes(text, log, change, to, " | ");
             text.put("\n");
