@@ -140,6 +140,14 @@ class RecordLock {
 public:
     void lock()
     {
+        if (held_.exchange(true, std::memory_order_acquire))
+            wait();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    __attribute__((noinline, cold)) void wait()
+    {
         for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
             while (held_.load(std::memory_order_relaxed)) {
                 if (spins++ < 1000) {
@@ -152,9 +160,6 @@ public:
             }
         }
     }
-    void unlock() { held_.store(false, std::memory_order_release); }
-
-private:
     static void pause()
     {
 #ifdef _WIN32
@@ -497,7 +502,7 @@ bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
 // The view of the stream's end and how far the writer may store through
 // it, once the room the helper readied, or else the writer itself, holds
 // `bytes` more.
-__attribute__((noinline)) char *move_base(Stream &s, uint64_t bytes)
+__attribute__((noinline, cold)) char *move_base(Stream &s, uint64_t bytes)
 {
     const uint64_t at = s.length;
     uint64_t room = s.room.load(std::memory_order_acquire);
@@ -940,7 +945,7 @@ bool put_calibration(const Pair &p)
 }
 
 // The helper's pair, when it has one the log does not hold yet.
-__attribute__((noinline)) void store_pair()
+__attribute__((noinline, cold)) void store_pair()
 {
     state.pairWaiting.store(false, std::memory_order_relaxed);
     // The helper may be at it: then the pair waits for the next call.
@@ -988,7 +993,7 @@ void put_closing(uint8_t why)
 
 // Ends the part: its closing record, then (off the caller's path when a
 // call ends it: the helper is past its last round by then) the files.
-void stop_part(uint8_t why)
+__attribute__((noinline, cold)) void stop_part(uint8_t why)
 {
     put_closing(why);
     state.stopReason = why;
@@ -1421,7 +1426,7 @@ inline bool over_limit(uint64_t bytes)
     return state.text.length + state.blocks.length + bytes + kTail > state.limit.load(std::memory_order_relaxed);
 }
 
-inline void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
+__attribute__((noinline, cold)) void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
 
 inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags)
 {
