@@ -101,10 +101,11 @@ struct Session {
         for (const mxArray *a : arrays)
             host::destroy(const_cast<mxArray *>(a));
         std::vector<double> values;
-        if (!result.failed && nlhs && !result.outputs.empty() && result.outputs[0]) {
+        if (!result.failed && nlhs && !result.outputs.empty() && result.outputs[0])
             values = host::values(result.outputs[0]);
-            host::destroy(result.outputs[0]);
-        }
+        for (mxArray *output : result.outputs)  // (a gateway may make its output unasked)
+            if (output)
+                host::destroy(output);
         return values;
     }
 };
