@@ -131,6 +131,9 @@ run_trace "kiv_trace_lifecycle status through the proxy" KIVTRACE_LOG="$(windows
 run_trace "kiv_trace_lifecycle status of the ordinary folder" WINEPATH="$host_path" \
   "$wine" "$lifecycle" status "$(windows_path "$build/matlab")" board
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_lifecycle full default log, then a new one" KIVTRACE_LIMIT_MB=0.02 WINEPATH="$host_path" \
+  "$wine" "$lifecycle" full "$trace_path"
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
 run_trace "kiv_trace_lifecycle refused KIVTRACE_LOG" KIVTRACE_LOG='C:\no\such\dir\x.log' \
   WINEPATH="$host_path" "$wine" "$lifecycle" refused "$trace_path"
 # A log whose folder and name hold letters past ASCII: the proxy opens it

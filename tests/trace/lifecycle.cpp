@@ -35,6 +35,9 @@
 //                     or the simulated board named, nothing recorded
 //   refused FOLDER    with a KIVTRACE_LOG that cannot be the log: kivinit is
 //                     recorded in a default log, and the status names the file
+//   full FOLDER       with a default log and a small $KIVTRACE_LIMIT_MB: the
+//                     log stops at its limit; after an unload a new default
+//                     log names it as its previous part
 // Prints what it found; exits 0 when all is as expected.
 #include <algorithm>
 #include <cstring>
@@ -569,6 +572,35 @@ int refused(const std::string &folder)
     return failures ? 1 : 0;
 }
 
+// This process's default log filled to its limit ($KIVTRACE_LIMIT_MB,
+// small): after an unload the calls go on in a new default log, whose
+// header names the full one as the previous part.
+int full(const std::string &folder)
+{
+    std::string first;
+    {
+        host::Module word(gateway(folder, "kivword"));
+        for (int k = 0; k < 1000; ++k)
+            call(word, 1, {static_cast<double>(k)});
+        const Status s = status_in(folder);
+        expect(!s.recording && !s.stopped.empty(), "the log stopped at its limit: " + s.stopped);
+        first = s.log;
+    }
+    host::Module word(gateway(folder, "kivword"));
+    call(word, 1, {7});
+    const Status s = status_in(folder);
+    expect(s.recording && !s.log.empty() && s.log != first, "after the unload a new default log: " + s.log);
+    expect(default_logs().size() == 2, "two default logs of this process (" + std::to_string(default_logs().size()) + ")");
+    mxArray *log = read_log(folder, s.log);
+    if (!log)
+        return 1;
+    expect(host::text(host::field(host::field(log, "header"), "previous")) == first,
+           "its header names the full one as the previous part");
+    expect(column(log, "DO_Word", "arguments") == std::vector<double>{7}, "and it holds the call after the unload");
+    host::destroy(log);
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -601,12 +633,14 @@ int main(int argc, char **argv)
             return busy(argv[2], std::atoi(argv[3]));
         if (mode == "refused" && argc == 3)
             return refused(argv[2]);
+        if (mode == "full" && argc == 3)
+            return full(argv[2]);
         if (mode == "status" && argc == 4)
             return status(argv[2], std::string(argv[3]) == "proxy");
     } catch (const std::exception &error) {
         std::printf("FAIL %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed FOLDER LOG N... | closed FOLDER LOG [W...] | blocks FOLDER N | blocksread FOLDER LOG N | hold FOLDER S | busy FOLDER N | status FOLDER proxy|board | refused FOLDER\n");
+    std::fprintf(stderr, "usage: kiv_trace_lifecycle reload FOLDER | kill FOLDER N | killed FOLDER LOG N... | closed FOLDER LOG [W...] | blocks FOLDER N | blocksread FOLDER LOG N | hold FOLDER S | busy FOLDER N | status FOLDER proxy|board | refused FOLDER | full FOLDER\n");
     return 2;
 }
