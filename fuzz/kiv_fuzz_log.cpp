@@ -7,8 +7,9 @@
 //
 // Each input must be read into a struct that holds together, or refused
 // with one of kivtrace's identifiers and a message that starts with
-// "kivtrace: ", or end in the host's out-of-memory error; the replay must
-// start or refuse with a kivsim identifier. The struct's raw blocks never
+// "kivtrace: ", or end in the host's out-of-memory error; the struct's
+// text (kivtrace('text')) must read back as the same calls; the replay
+// must start or refuse with a kivsim identifier. The struct's raw blocks never
 // add up to more than the blocks file, its rows are where its columns say.
 // After each call nothing the call made is alive and no memory of mxMalloc
 // is held. AddressSanitizer and LeakSanitizer watch the rest.
@@ -28,8 +29,8 @@
 
 namespace {
 
-std::unique_ptr<host::Module> reader, kivsim;
-std::string log_path;
+std::unique_ptr<host::Module> reader, texter, kivsim;
+std::string log_path, text_path;
 constexpr std::size_t kBlocksBytes = 8 * 1024 * 4 * 8;
 
 [[noreturn]] void violated(const std::string &what)
@@ -106,6 +107,46 @@ void check_log(const mxArray *log)
         violated("LOG.lost is no count of bytes");
 }
 
+// The raw blocks of `log` hold samples: the text gives their places in
+// a blocks file of them all, one after the other, not the file's own.
+bool has_blocks(const mxArray *log)
+{
+    const std::vector<std::string> fields = host::field_names(log);
+    if (std::find(fields.begin(), fields.end(), "get_Rawtrace") == fields.end())
+        return false;
+    const mxArray *blocks = host::field(host::field(log, "get_Rawtrace"), "values");
+    for (std::size_t k = 0; k < static_cast<std::size_t>(host::rows(blocks)); ++k)
+        if (host::rows(host::cell(blocks, k)) * host::columns(host::cell(blocks, k)) > 0)
+            return true;
+    return false;
+}
+
+// The text of `log` is written; without raw blocks it reads back as the
+// same calls, each as it threw or not and made by the library itself or
+// not, and the same variable changes.
+void check_text(const mxArray *log)
+{
+    mxArray *name = host::make_string(text_path);
+    host::Result written = texter->call(0, {log, name});
+    if (written.failed)
+        violated("kivtrace_text refused a LOG of kivtrace_read: " + written.identifier + ": " + written.message);
+    if (has_blocks(log)) {
+        host::destroy(name);
+        return;
+    }
+    host::Result again = reader->call(1, {name});
+    host::destroy(name);
+    if (again.failed)
+        violated("the text of a LOG does not read back: " + again.identifier + ": " + again.message);
+    const mxArray *back = again.outputs.at(0);
+    for (const char *column : {"operation", "threw", "inner"})
+        if (column_of(log, "calls", column) != column_of(back, "calls", column))
+            violated(std::string("the text of a LOG reads back with another LOG.calls.") + column);
+    if (column_of(log, "variables", "call").size() != column_of(back, "variables", "call").size())
+        violated("the text of a LOG reads back with other variable changes");
+    host::destroy(again.outputs[0]);
+}
+
 void expect_clean(const host::Counts &before, const char *what)
 {
     const host::Counts now = host::counts();
@@ -125,6 +166,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (system(("mkdir -p '" + folder + "'").c_str()) != 0)
         violated("cannot make " + folder);
     log_path = folder + "/fuzz.log";
+    text_path = folder + "/fuzz.txt";
     std::vector<double> blocks(kBlocksBytes / 8);
     for (std::size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = static_cast<double>(i) / 3.0;
@@ -132,6 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     if (file == nullptr || std::fwrite(blocks.data(), 1, kBlocksBytes, file) != kBlocksBytes || std::fclose(file) != 0)
         violated("cannot write the blocks file");
     reader = std::make_unique<host::Module>(KIV_KIVTRACE_READ);
+    texter = std::make_unique<host::Module>(KIV_KIVTRACE_TEXT);
     kivsim = std::make_unique<host::Module>(KIV_KIVSIM);
     return 0;
 }
@@ -153,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             violated("a message not of kivtrace: " + read.message);
     } else {
         check_log(read.outputs.at(0));
+        check_text(read.outputs[0]);
         host::destroy(read.outputs[0]);
     }
     for (const host::Warning &warning : read.warnings)
