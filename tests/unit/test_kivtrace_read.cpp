@@ -140,6 +140,7 @@ TEST(KivtraceRead, EveryOperationAndEveryValueComeBackBitForBit)
     EXPECT_EQ(host::text(read.at("header", "blocks")), scratch_folder() + "/every.log.blocks");
     EXPECT_EQ(host::text(read.at("header", "previous")), "");
     EXPECT_EQ(host::values(read.at("header", "parts")), std::vector<double>{1});
+    EXPECT_EQ(host::values(read.at("header", "clock")), std::vector<double>{5e9});
     const mxArray *names = read.at("names");
     expect_shape(names, 1, 18, "names");
     EXPECT_EQ(host::text(host::cell(names, 4)), "get_Rawtrace");
@@ -1006,7 +1007,7 @@ TEST(KivtraceText, TheTextOfALogReadsBackAsTheSameLog)
         for (const std::string &name : host::field_names(read.log()))
             if (name != "format" && name != "header")
                 expect_same(read.at(name), again.at(name), path + ": LOG." + name);
-        for (const char *name : {"date", "library", "process", "blocks", "previous"})
+        for (const char *name : {"date", "library", "process", "blocks", "previous", "clock"})
             expect_same(read.at("header", name), again.at("header", name), path + ": LOG.header." + name);
     }
     // A call the real library made itself is marked, and a Set_Window whose

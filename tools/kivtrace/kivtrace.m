@@ -95,7 +95,9 @@
 %                     version (both read into the same struct).
 %     LOG.header      date, library, process, file, blocks (the blocks
 %                     file of the raw traces), previous (the file of the
-%                     session's previous part, '' for none), parts.
+%                     session's previous part, '' for none), parts, clock
+%                     (the monotonic clock in ns when the log opened, NaN
+%                     when the log does not say).
 %     LOG.names       1 x 18 cell of the KivControl operation names.
 %     LOG.calls       one row per call, N x 1 columns: time (s since the
 %                     log opened), operation (its index in names), result

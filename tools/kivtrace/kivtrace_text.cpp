@@ -149,6 +149,7 @@ struct Log {
     const mxArray *change_name = nullptr, *change_value = nullptr;
     std::string date, library, blocks, previous;
     double process = 0;
+    double clock = std::numeric_limits<double>::quiet_NaN();  // ns, when the log opened
 };
 
 // A header's text, on one line: a control character (a newline, say) of a
@@ -254,6 +255,9 @@ bool check(Problem &problem, const mxArray *structure, Log &log)
     log.previous = text_of(field(header, "previous"));
     const mxArray *process = field(header, "process");
     log.process = is_doubles(process) && mxGetNumberOfElements(process) == 1 ? mxGetPr(process)[0] : 0;
+    const mxArray *clock = field(header, "clock");
+    if (is_doubles(clock) && mxGetNumberOfElements(clock) == 1)
+        log.clock = mxGetPr(clock)[0];
     return true;
 }
 
@@ -464,6 +468,10 @@ bool write_lines(Problem &problem, const Log &log, const char *name)
     char number[64];
     std::snprintf(number, sizeof number, "# process %.0f\n", log.process);
     line += number;
+    if (std::fabs(log.clock) < 9e18) {  // not NaN, and a whole count of ns
+        std::snprintf(number, sizeof number, "# clock %.0f ns\n", log.clock);
+        line += number;
+    }
     if (!log.blocks.empty())
         line += "# blocks " + log.blocks + "\n";
     if (!log.previous.empty())

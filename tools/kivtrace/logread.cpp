@@ -988,6 +988,7 @@ private:
     int parts_ = 0;
     int first_format_ = 0;
     std::int64_t first_clock_ = 0;  // the monotonic clock (ns) when the first part opened
+    bool clock_known_ = false;      // a header of the first part gave it
     double part_offset_ = 0;  // s from the first part's opening to this part's
     int blocks_ = -1;         // its blocks file, in blocks_files_
     // A binary part's clock: its ticks at open, the latest calibration
@@ -1176,6 +1177,7 @@ const char *Reader::binary_part(const char *at, bool store)
     if (++parts_ == 1) {
         first_format_ = static_cast<int>(log3::kFormat);
         first_clock_ = nanoseconds(header.monotonic);
+        clock_known_ = true;
         if (!store) {
             date_ = texts_of[0];
             library_ = texts_of[1];
@@ -1342,8 +1344,10 @@ bool Reader::header(const char *begin, const char *end, bool store)
         std::int64_t clock = 0;
         if (!c.integer(clock))
             return true;  // a note, then
-        if (first)
+        if (first) {
             first_clock_ = clock;
+            clock_known_ = true;
+        }
         part_offset_ = (static_cast<double>(clock) - static_cast<double>(first_clock_)) / 1e9;
     } else if (header_value(begin, end, "# blocks ", value)) {
         return store ? (open_blocks(value), true) : open_blocks(value);
@@ -1670,15 +1674,18 @@ mxArray *Reader::make()
     mxArray *const variable_columns[] = {column(variable_rows_, columns_.variable_call), columns_.variable_name,
                                          columns_.variable_value};
 
-    static const char *const header_fields[] = {"date", "library", "process", "file", "blocks", "previous", "parts"};
+    static const char *const header_fields[] = {"date", "library", "process", "file", "blocks", "previous", "parts",
+                                                "clock"};
     mxArray *const header_values[] = {string_of(date_),          string_of(library_),
                                       mxCreateDoubleScalar(process_), mxCreateString(path_),
                                       mxCreateString(first_blocks_path_), string_of(previous_),
-                                      mxCreateDoubleScalar(parts_)};
+                                      mxCreateDoubleScalar(parts_),
+                                      mxCreateDoubleScalar(clock_known_ ? static_cast<double>(first_clock_)
+                                                                        : std::numeric_limits<double>::quiet_NaN())};
 
     constexpr int kMostFields = 4 + kOperationCount + 2;
     const char *names[kMostFields] = {"format", "header", "names", "calls"};
-    mxArray *values[kMostFields] = {mxCreateDoubleScalar(first_format_), structure(header_fields, 7, header_values),
+    mxArray *values[kMostFields] = {mxCreateDoubleScalar(first_format_), structure(header_fields, 8, header_values),
                                     string_cell(kivrender::kOperationNames, kOperationCount),
                                     structure(call_fields, 6, call_columns)};
     int fields = 4;
