@@ -565,8 +565,9 @@ bool write_lines(Problem &problem, const Log &log, const char *name)
         if (log.inner != nullptr && log.inner[r])
             text.put("  (inner)");
         change = to;
-        while (change < log.changes && log.change_call[change] != 0 && log.change_call[change] <= static_cast<double>(r + 1))
-            ++change;  // a change of a row already written: out of order, passed over
+        while (change < log.changes && log.change_call[change] != 0 &&
+               !(log.change_call[change] > static_cast<double>(r + 1)))
+            ++change;  // a change of a row already written (out of order) or of none, passed over
         text.put("\n");
         out.put(text.data, text.used);
     }
