@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -551,37 +552,41 @@ TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
 
 // --- The helper thread's priority ----------------------------------------------------
 
-// The scheduling policy and nice value of the log's own thread, by its
-// name; -1 when there is none.
-bool helper_scheduling(int &policy, int &nice)
+// The scheduling policy and nice value of each thread of this process
+// but the calling one (the session's threads: the log's own).
+struct Scheduling {
+    std::string name;
+    int policy, nice;
+};
+
+std::vector<Scheduling> other_threads()
 {
+    std::vector<Scheduling> found;
     DIR *dir = opendir("/proc/self/task");
     if (!dir)
-        return false;
-    bool found = false;
+        return found;
+    const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
     while (const dirent *e = readdir(dir)) {
-        const std::string task = std::string("/proc/self/task/") + e->d_name;
-        std::string comm = read_all(task + "/comm");
-        if (comm != "kivtrace\n")
+        if (e->d_name[0] == '.' || e->d_name == self)
             continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
         const std::string stat = read_all(task + "/stat");
         const size_t close = stat.rfind(')');
-        std::vector<long> fields;  // from field 3 on
-        char *p = const_cast<char *>(stat.c_str()) + close + 2;
+        if (close == std::string::npos)
+            continue;
+        std::vector<long> fields;  // from field 3 (the state, read as 0) on
+        const char *p = stat.c_str() + close + 2;
         while (*p) {
             char *end = nullptr;
             fields.push_back(std::strtol(p, &end, 10));
-            if (end == p)
-                ++end;
-            p = end;
+            p = end == p ? p + 1 : end;
             while (*p == ' ')
                 ++p;
         }
-        // fields[0] is field 3 (state, read as 0); nice is field 19, policy 41.
-        if (fields.size() > 38) {
-            nice = static_cast<int>(fields[16]);
-            policy = static_cast<int>(fields[38]);
-            found = true;
+        if (fields.size() > 38) {  // nice is field 19, the policy field 41
+            std::string name = read_all(task + "/comm");
+            name.erase(name.find_last_not_of('\n') + 1);
+            found.push_back({name, static_cast<int>(fields[38]), static_cast<int>(fields[16])});
         }
     }
     closedir(dir);
@@ -600,17 +605,21 @@ TEST(TraceWriter, TheLogsThreadRunsAtNormalPriorityUnderARealTimeHost)
             return 2;
         Session s;
         Session::call(*s.word, 0, {1});
-        int policy = -1, nice = -1;
-        if (!helper_scheduling(policy, nice))
+        const std::vector<Scheduling> threads = other_threads();
+        if (threads.empty())
             return 1;
-        std::fprintf(stderr, "the log's thread: policy %d, nice %d\n", policy, nice);
-        return policy == SCHED_OTHER && nice >= 0 ? 0 : 3;
+        int wrong = 0;
+        for (const Scheduling &t : threads) {
+            std::fprintf(stderr, "thread %s: policy %d, nice %d\n", t.name.c_str(), t.policy, t.nice);
+            wrong += t.policy != SCHED_OTHER || t.nice < 0;
+        }
+        return wrong ? 3 : 0;
     });
     unsetenv("KIVTRACE_LOG");
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "this process may not take SCHED_FIFO (needs root or CAP_SYS_NICE)";
-    EXPECT_NE(WEXITSTATUS(status), 1) << "no thread named kivtrace in the session";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "no thread of the log's in the session";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the log's thread took the host's real-time policy or nice value";
 }
 
