@@ -167,7 +167,8 @@
 %   "(inner)" for a call the real library made itself.
 %   "# at open" lines give the variables as each part of the log opened.
 %   The text is a log of format 2: kivtrace('read') reads it back to the
-%   same values (times to the microsecond, durations to the nanosecond).
+%   same values (times to the microsecond, durations to the nanosecond),
+%   the raw blocks from the blocks file it names, at the places given.
 %
 %   S = kivtrace('status') and kivtrace
 %
