@@ -623,6 +623,53 @@ TEST(TraceWriter, TheLogsThreadRunsAtNormalPriorityUnderARealTimeHost)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the log's thread took the host's real-time policy or nice value";
 }
 
+// A real-time host on one processor never lets the log's thread run
+// while it calls: the writer then readies every view of the blocks file
+// itself (two thousand blocks, 98 MB, past the first views), and every
+// block is in the log, bit for bit.
+TEST(TraceWriter, BlocksAreWholeWhenTheLogsThreadNeverRuns)
+{
+    const std::string log = log_path("starved.log");
+    setenv("KIVTRACE_LOG", log.c_str(), 1);
+    constexpr int kBlocks = 2000;
+    void *shared = mmap(nullptr, kBlocks * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    uint64_t *hashes = static_cast<uint64_t *>(shared);
+    const int status = in_child([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        struct sched_param p {};
+        p.sched_priority = 10;
+        if (sched_setaffinity(0, sizeof one, &one) != 0 || sched_setscheduler(0, SCHED_FIFO, &p) != 0)
+            return 2;
+        Session s;
+        Session::call(*s.init, 0, {0, kChannels});
+        for (int k = 0; k < kBlocks; ++k) {
+            const std::vector<double> block = Session::call(*s.trace, 1, {});
+            hashes[k] = hash(block.data(), block.size() * sizeof(double));
+        }
+        return 0;
+    });
+    unsetenv("KIVTRACE_LOG");
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        munmap(shared, kBlocks * sizeof(uint64_t));
+        GTEST_SKIP() << "this process may not take SCHED_FIFO (needs root or CAP_SYS_NICE)";
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const Read read(log);
+    ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
+    const mxArray *blocks = read.at("get_Rawtrace", "values");
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_EQ(static_cast<int>(host::rows(blocks) * host::columns(blocks)), kBlocks);
+    for (int k = 0; k < kBlocks; ++k) {
+        const std::vector<double> block = host::values(host::cell(blocks, static_cast<size_t>(k)));
+        ASSERT_EQ(hash(block.data(), block.size() * sizeof(double)), hashes[k]) << "block " << k;
+    }
+    munmap(shared, kBlocks * sizeof(uint64_t));
+}
+
 // --- How far a log goes --------------------------------------------------------------
 
 // A log on a small file system: by default it stops where the disk would

@@ -92,8 +92,10 @@ struct Stream {
     uint64_t length = 0;  // bytes written: the writer's, under `lock`
     std::atomic<uint64_t> written{0};  // `length`, for the helper
     // Bytes from 0 that the writer may store into: mapped by the views and
-    // within the file. Set under `viewsLock`.
-    std::atomic<uint64_t> room{0};
+    // within the file; and where the bytes of the views mapped end, their
+    // overlaps aside (a record that starts there has no view yet). Set
+    // under `viewsLock`.
+    std::atomic<uint64_t> room{0}, viewsEnd{0};
     View views[kRing];     // view i in views[i % kRing]
     uint64_t mappedFrom = 0, mappedTo = 0;  // the views mapped: [from, to)
     uint64_t size = 0;     // the file's size as grown
@@ -493,6 +495,7 @@ bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
     if (!grow(s, to))
         whole = false;
     const uint64_t mappedEnd = s.mappedTo > 0 ? (s.mappedTo - 1) * kViewBytes + kViewSpan : 0;
+    s.viewsEnd.store(s.mappedTo * kViewBytes, std::memory_order_release);
     s.room.store(s.size < mappedEnd ? s.size : mappedEnd, std::memory_order_release);
     return whole && s.room.load(std::memory_order_relaxed) >= to;
 }
@@ -504,25 +507,27 @@ bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
 // `bytes` more.
 __attribute__((noinline, cold)) char *move_base(Stream &s, uint64_t bytes)
 {
-    const uint64_t at = s.length;
+    const uint64_t at = s.length, index = at >> kViewShift;
+    // The view of `at` is mapped when `at` lies before the mapped views'
+    // end (the writer is never behind the first of them).
     uint64_t room = s.room.load(std::memory_order_acquire);
-    if (at + bytes > room) {
+    if (at + bytes > room || at >= s.viewsEnd.load(std::memory_order_acquire)) {
         // The writer overtook the helper: it makes the room itself, and
         // when the ring of views is full, retires views as the helper would.
         std::lock_guard<std::mutex> pages(pagesLock);
         std::lock_guard<std::mutex> views(viewsLock);
-        if (at + bytes > s.room.load(std::memory_order_relaxed)) {
+        if (at + bytes > s.room.load(std::memory_order_relaxed) || index >= s.mappedTo) {
             View retired[kRing];
             const uint64_t need = (at + bytes - 1) >> kViewShift;
             const int n = need >= s.mappedFrom + kRing ? retire_behind(s, at, retired) : 0;
             for (int k = 0; k < n; ++k)
                 unmap_view(retired[k]);
-            if (!make_room(s, at, at + bytes + kGrowStep, 1))
+            if (!make_room(s, at, at + bytes + kGrowStep, 1) || index >= s.mappedTo)
                 return nullptr;
         }
         room = s.room.load(std::memory_order_relaxed);
     }
-    const View &v = s.views[(at >> kViewShift) % kRing];
+    const View &v = s.views[index % kRing];
     const uint64_t viewEnd = v.index * kViewBytes + kViewSpan;
     s.base = v.data - v.index * kViewBytes;
     s.baseEnd = room < viewEnd ? room : viewEnd;
@@ -577,6 +582,7 @@ void drop_views(Stream &s)
         unmap_view(v);
     s.mappedFrom = s.mappedTo = 0;
     s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
     s.base = nullptr;
     s.baseEnd = s.baseNext = 0;
 }
@@ -1184,6 +1190,7 @@ void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead, uint6
     s.makeAhead = makeAhead;
     s.roomAhead = roomAhead;
     s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
     s.base = nullptr;
     s.baseEnd = s.baseNext = 0;
 }
@@ -1293,6 +1300,7 @@ void forget_stream(Stream &s)
     s.base = nullptr;
     s.written.store(0, std::memory_order_relaxed);
     s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
 }
 
 void before_fork()
