@@ -938,11 +938,11 @@ private:
     const char *record_ = nullptr;  // the binary record being read, nullptr in text
     char where_[48] = "";
     void blocks_path(const Text &name, char *out) const;
-    // 1 the block is whole in its file, 0 it is not (the call in flight,
-    // when its line is a part's last), -1 refused.
+    // 1 the block is whole in its file, 0 it is not (the call in flight:
+    // a text part's last line, or any binary record), -1 refused.
     int check_block(const Line &line);
     // A call whose block is not whole in its blocks file: the call in
-    // flight, which the first walk let through only as its part's last.
+    // flight, which the first walk counted as lost.
     bool in_flight(const Line &line) const;
     void lose(bool store, std::ptrdiff_t bytes)
     {
