@@ -3,7 +3,9 @@
 // at 1 kHz (get_Eye, its two doubles in full), one kivgettrace of 6
 // channels each second (its block in the blocks file), and a few outputs a
 // second (DO_Word, Anaout, Pulse), with a Check and its Status each second.
-//   kiv_bench_hour_log <log file> [seconds]
+// Format 2 (text lines) by default; with 3, the binary records the proxy
+// writes now, stamped by a 3 GHz counter calibrated each second.
+//   kiv_bench_hour_log <log file> [seconds] [format]
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "record.h"
 
 namespace {
 
@@ -48,6 +52,147 @@ struct Random {
     }
 };
 
+namespace log3 = kivtrace::log3;
+
+// The same session in format 3.
+class Binary {
+public:
+    explicit Binary(std::FILE *log) : log_(log) {}
+
+    void part(const std::string &blocks)
+    {
+        const std::string date = "2026-12-18 12:45:43", library = "/opt/kivlab/libKivControl-real.so";
+        const std::string texts = date + library + blocks;
+        log3::PartHeader header{};
+        std::memcpy(header.magic, log3::kMagic, sizeof header.magic);
+        header.head = log3::Head{static_cast<std::uint32_t>(sizeof header + log3::padded(texts.size())), log3::kPart, 0, 0};
+        header.format = log3::kFormat;
+        header.clock = log3::kClockTsc;
+        header.variables = log3::kHasNChans | log3::kHasStatus | log3::kHasUsemouse;
+        header.process = 13132;
+        header.ticks = kTicks0;
+        header.monotonic = kMonotonic0;
+        header.ticksPerSecond = kRate;
+        header.text[0] = static_cast<std::uint32_t>(date.size());
+        header.text[1] = static_cast<std::uint32_t>(library.size());
+        header.text[2] = static_cast<std::uint32_t>(blocks.size());
+        std::fwrite(&header, sizeof header, 1, log_);
+        std::string padded = texts;
+        padded.resize(log3::padded(texts.size()), '\0');
+        std::fwrite(padded.data(), 1, padded.size(), log_);
+        log3::VariablesRecord open{log3::Head{sizeof(log3::VariablesRecord), log3::kVariables, 0, 0}, {}};
+        open.variables.changed = header.variables;
+        std::fwrite(&open, sizeof open, 1, log_);
+    }
+
+    static std::uint64_t ticks(double us) { return kTicks0 + static_cast<std::uint64_t>(us * kRate / 1e6); }
+
+    void calibration(long second)
+    {
+        // The counter runs 2 ppm fast against the monotonic clock.
+        const double us = static_cast<double>(second) * 1e6;
+        log3::CalibrationRecord pair{log3::Head{sizeof pair, log3::kCalibration, 0, 0}, ticks(us * (1 + 2e-6)),
+                                     kMonotonic0 + static_cast<std::uint64_t>(us * 1000)};
+        std::fwrite(&pair, sizeof pair, 1, log_);
+    }
+
+    // A call of `us` microseconds after the part opened, taking `took` us.
+    void call(std::uint8_t operation, double us, double took, std::int64_t result, const log3::Arguments &arguments,
+              const log3::Values &values, const log3::Variables *changed = nullptr)
+    {
+        log3::CallRecord record{};
+        record.head = log3::Head{static_cast<std::uint32_t>(sizeof record + (changed ? sizeof *changed : 0)), log3::kCall,
+                                 operation, static_cast<std::uint16_t>(changed ? log3::kChanged : 0)};
+        record.start = ticks(us);
+        record.end = ticks(us + took);
+        record.result = result;
+        record.arguments = arguments;
+        record.values = values;
+        std::fwrite(&record, sizeof record, 1, log_);
+        if (changed != nullptr)
+            std::fwrite(changed, sizeof *changed, 1, log_);
+    }
+
+    void closing(std::uint64_t calls, std::uint64_t blocks_bytes)
+    {
+        log3::ClosingRecord closing{log3::Head{sizeof closing, log3::kClosing, log3::kStopClosed, 0}, calls,
+                                    static_cast<std::uint64_t>(std::ftell(log_)) + sizeof closing, blocks_bytes,
+                                    log3::kClosingTrailer};
+        std::fwrite(&closing, sizeof closing, 1, log_);
+    }
+
+private:
+    static constexpr std::uint64_t kTicks0 = 1000000000000;
+    static constexpr std::uint64_t kMonotonic0 = 81234567890123;
+    static constexpr double kRate = 3e9;
+    std::FILE *log_;
+};
+
+template <typename T>
+log3::Arguments arguments_of(const T &value)
+{
+    log3::Arguments arguments{};
+    std::memcpy(arguments.bytes, &value, sizeof value);
+    return arguments;
+}
+
+int write_binary(std::FILE *log, std::FILE *blocks, const std::string &base, long seconds)
+{
+    Binary out(log);
+    out.part(base + ".blocks");
+    Random random;
+    std::vector<double> block(1024 * 6);
+    std::uint64_t offset = 0, calls = 1;
+    log3::Variables variables{};
+    variables.nChans = 6;
+    variables.changed = log3::kHasNChans;
+    struct { std::int32_t board, channels; } init{0, 6};
+    out.call(1, 120, 18.835, 0, arguments_of(init), {}, &variables);
+    for (long second = 0; second < seconds; ++second) {
+        if (second > 0)
+            out.calibration(second);
+        for (int ms = 0; ms < 1000; ++ms) {
+            const double us = 1000 + static_cast<double>(second) * 1e6 + ms * 1000 + std::floor(random.uniform() * 40);
+            const double t = us * 1e-6;
+            log3::Values eye{};
+            eye.pair[0] = 5 * std::sin(0.7 * t) + 0.01 * random.uniform();
+            eye.pair[1] = 3 * std::cos(0.3 * t) - 0.01 * random.uniform();
+            out.call(14, us, 0.2 + 0.3 * random.uniform(), 0, {}, eye);
+            ++calls;
+            if (ms == 500) {
+                for (double &sample : block)
+                    sample = 10 * random.uniform() - 5;
+                std::fwrite(block.data(), sizeof(double), block.size(), blocks);
+                log3::Values span{};
+                span.span.offset = offset;
+                span.span.count = block.size();
+                out.call(5, us + 300, 20 + 5 * random.uniform(), 0, {}, span);
+                offset += block.size() * sizeof(double);
+                variables.changed = log3::kHasStatus;
+                variables.Status[0] = static_cast<double>(second);
+                variables.Status[6] = random.uniform();
+                out.call(4, us + 400, 1 + random.uniform(), 0, arguments_of(static_cast<std::int64_t>(second)), {},
+                         &variables);
+                calls += 2;
+            }
+            if (ms % 333 == 100) {
+                out.call(15, us + 200, ms / 1000.0, 0, arguments_of(static_cast<std::uint16_t>(ms)), {});
+                out.call(18, us + 250, ms / 1000.0, 0, arguments_of(static_cast<float>(random.uniform())), {});
+                calls += 2;
+            }
+            if (ms == 900) {
+                struct { std::uint16_t a, unused[3]; std::int64_t b; } pulse{2, {0, 0, 0}, 50};
+                out.call(17, us + 200, 0.412, 0, arguments_of(pulse), {});
+                ++calls;
+            }
+        }
+    }
+    out.closing(calls, offset);
+    std::fclose(blocks);
+    std::fclose(log);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -65,6 +210,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string base = path.substr(path.find_last_of('/') + 1);
+    if (argc > 3 && std::strcmp(argv[3], "3") == 0)
+        return write_binary(log, blocks, base, seconds);
     std::fprintf(log,
                  "# kivtrace log, format 2\n"
                  "# opened 2026-12-18 12:45:43 (local time)\n"

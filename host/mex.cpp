@@ -38,8 +38,9 @@ void format(const char *format, va_list arguments)
     formatted.resize(static_cast<std::size_t>(length));
 }
 
-// The warnings raised during the current call, for its Result.
+// The warnings raised and the text printed during the current call, for its Result.
 std::vector<Warning> warnings;
+std::string printed;
 
 // Runs the function with a landing for MATLAB errors; false when one was
 // raised. In the jump mode nothing here has a destructor, since a raised
@@ -79,6 +80,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
 
     const std::uint64_t first = detail::next_serial();
     warnings.clear();
+    printed.clear();
     Result result;
     const bool completed = run(function, nlhs, outputs.get(), static_cast<int>(inputs.size()), arguments.get());
     detail::free_call_memory();
@@ -94,6 +96,7 @@ Result call(MexFunction function, int nlhs, const std::vector<const mxArray *> &
         result.outputs.assign(slot_count, nullptr);
     }
     result.warnings.swap(warnings);
+    result.printed.swap(printed);
     return result;
 }
 
@@ -194,6 +197,23 @@ extern "C" KIV_MATLAB_EXPORT void mexErrMsgIdAndTxt(const char *identifier, cons
     host::format(format, arguments);
     va_end(arguments);
     host::detail::raise(identifier, host::formatted.c_str());
+}
+
+extern "C" KIV_MATLAB_EXPORT int mexPrintf(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    host::format(format, arguments);
+    va_end(arguments);
+    host::printed += host::formatted;
+    return static_cast<int>(host::formatted.size());
+}
+
+// MATLAB's evaluation of a command: here only what the tools give it to
+// show what they printed at once (drawnow), which has nothing to do.
+extern "C" KIV_MATLAB_EXPORT int mexEvalString(const char *)
+{
+    return 0;
 }
 
 extern "C" KIV_MATLAB_EXPORT void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...)

@@ -94,6 +94,7 @@ struct Counts {
     uint64_t size_reads;     // mxGetNumberOfElements, mxIsDouble, mxIsSparse
     uint64_t arrays_made;    // mxCreateDoubleMatrix_700
     uint64_t arrays_alive;   // made by anyone and not yet destroyed
+    uint64_t memory_alive;   // blocks of mxMalloc not yet freed (a call's are freed when it ends)
 };
 KIV_HOST_API Counts counts();
 KIV_HOST_API void reset_counts();
@@ -111,6 +112,7 @@ struct Result {
     std::string message;
     std::vector<mxArray *> outputs;  // max(1, nlhs) slots as the gateway left them; the caller destroys them
     std::vector<Warning> warnings;   // in the order raised, also when the call failed afterwards
+    std::string printed;             // what mexPrintf printed, in order
 };
 
 using MexFunction = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

@@ -30,6 +30,14 @@ std::unordered_set<mxArray *> &live()
     return arrays;
 }
 
+// Memory from mxMalloc not yet given back; MATLAB frees what a MEX
+// function leaves of it when the function returns or fails.
+std::unordered_set<void *> &heap()
+{
+    static std::unordered_set<void *> blocks;
+    return blocks;
+}
+
 std::uint64_t serial_counter = 0;
 Counts tally{};
 
@@ -417,6 +425,7 @@ Counts counts()
 {
     Counts now = tally;
     now.arrays_alive = live().size();
+    now.memory_alive = heap().size();
     return now;
 }
 
@@ -442,6 +451,9 @@ void destroy_made_since(std::uint64_t first, mxArray *const *keep, std::size_t k
             doomed.push_back(array);
     for (mxArray *array : doomed)
         destroy(array);
+    for (void *block : heap())
+        std::free(block);
+    heap().clear();
 }
 
 Landing *enter(Landing *next)
@@ -552,6 +564,20 @@ extern "C" KIV_MATLAB_EXPORT mxArray *mxCreateDoubleMatrix_700(int m, int n, mxC
     }
     ++host::tally.arrays_made;
     return array;
+}
+
+extern "C" KIV_MATLAB_EXPORT void *mxMalloc(size_t bytes)
+{
+    // The same bound as an array's: more fails as memory running out does.
+    void *block = bytes == 0 || bytes > host::max_elements * sizeof(double) ? nullptr : std::malloc(bytes);
+    if (block == nullptr && bytes > 0) {
+        char message[96];
+        std::snprintf(message, sizeof message, "mxMalloc: out of memory (%zu bytes).", bytes);
+        host::detail::raise("host:outOfMemory", message);
+    }
+    if (block != nullptr)
+        host::heap().insert(block);
+    return block;
 }
 
 extern "C" KIV_MATLAB_EXPORT size_t mxGetNumberOfElements(const mxArray *array)
@@ -998,7 +1024,8 @@ extern "C" KIV_MATLAB_EXPORT void mxFree(void *memory)
 {
     if (memory == nullptr)
         return;
-    if (host::call_blocks().erase(memory) == 0 && host::own_blocks().erase(memory) == 0)
+    if (host::call_blocks().erase(memory) == 0 && host::own_blocks().erase(memory) == 0 &&
+        host::heap().erase(memory) == 0)
         host::fatal("mxFree", "not memory the host gave (freed twice, or never given)");
     std::free(memory);
 }

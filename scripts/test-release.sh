@@ -90,7 +90,8 @@ check_layout() {  # unpacked folder, bundle name, MEX suffix, library
               examples/test_demo_trial.m examples/replay_session.m "$library" "sim/$library" \
               "kivsim$suffix" kivsim.m kivtrace.m "trace/$library" trace/README.txt private/kiv_not_loaded.m \
               kivcheck.m private/kivcheck_read.m kivsetup.m private/kivsetup_library.m \
-              "private/kivtrace_read$suffix" private/kivtrace_log.m; do
+              "private/kivtrace_read$suffix" private/kivtrace_log.m \
+              "private/kivtrace_proxy_status$suffix" private/kivtrace_status.m; do
     [ -f "$dir/$file" ] || { echo "no $file"; problems=1; }
   done
   for file in "${gateways[@]}"; do

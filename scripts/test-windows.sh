@@ -7,11 +7,11 @@
 # built as libmx.dll and libmex.dll, loads the real .mexw64 files and
 # calls them against KivControl.dll, once with MATLAB errors raised by
 # longjmp and once as the host's C++ exception (KIV_HOST_ERRORS). Exits
-# non-zero when anything fails.
+# non-zero when anything fails. KIV_BUILD_WIN64 names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export KIV_WERROR=${KIV_WERROR:-ON}
-build=$PWD/build-win64
+build=${KIV_BUILD_WIN64:-$PWD/build-win64}
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIV_BUILD_TESTS=ON -DKIV_WERROR="$KIV_WERROR" >/dev/null
@@ -97,9 +97,9 @@ run_trace "kivtrace_read of the suite's log" KIV_PROXY_LOG="$(windows_path "$tra
 run_trace "kiv_trace_tests" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/named.log")" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
-code=0
-bash tests/trace/check_closed.sh "$trace/named.log" || code=$?
-record "kiv_trace_tests' log after a normal exit under Wine, complete (tests/trace/check_closed.sh)" $code
+lifecycle=$build/tests/kiv_trace_lifecycle.exe
+run_trace "kiv_trace_tests' log after a normal exit, closed and cut (kiv_trace_lifecycle closed)" WINEPATH="$host_path" \
+  "$wine" "$lifecycle" closed "$trace_path" "$(windows_path "$trace/named.log")"
 # Wine sets TEMP and TMP from the prefix, not from this environment: the
 # default log goes to the prefix's temp folder, emptied of old logs first.
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
@@ -107,7 +107,7 @@ run_trace "kiv_trace_tests, default log" KIV_MEX_DIR="$trace_path" \
   WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" --gtest_brief=1 --gtest_color=no \
   --gtest_filter=-TraceLimit.*
 run_trace "kiv_trace_tests, size limit" KIV_MEX_DIR="$trace_path" KIVTRACE_LOG="$(windows_path "$trace/limited.log")" \
-  KIVTRACE_LIMIT_MB=0.002 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
+  KIVTRACE_LIMIT_MB=0.01 WINEPATH="$host_path;$trace_path" "$wine" "$build/tests/kiv_trace_tests.exe" \
   --gtest_brief=1 --gtest_color=no --gtest_filter=TraceLimit.*
 for check in "matlab proxy" "matlab-no-real fails" "matlab-no-kivcontrol fails" "matlab-behind-itself refuses"; do
   set -- $check
@@ -117,20 +117,50 @@ done
 run_trace "kiv_trace_load of the ordinary folder (board)" WINEPATH="$host_path" \
   "$wine" "$build/tests/kiv_trace_load.exe" "$(windows_path "$build/matlab/kivinit.mexw64")" board
 # Unloads and reloads: the real DLL unloads with the proxy, each part of
-# the log is complete, in the named log and in default logs; a process
-# killed after its calls leaves them all in its log.
-lifecycle=$build/tests/kiv_trace_lifecycle.exe
+# the log is complete, in the named log and in the process's one default
+# log; a process killed after its calls leaves them all in its log.
 run_trace "kiv_trace_lifecycle reload, named log" KIVTRACE_LOG="$(windows_path "$trace/reload.log")" \
   WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path"
 rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
-run_trace "kiv_trace_lifecycle reload, default logs" WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path"
+run_trace "kiv_trace_lifecycle reload, default log" WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path"
+# kivtrace('status') through the proxy and without it, and a KIVTRACE_LOG
+# that cannot be the log (its folder is missing): a default log, named by
+# the status.
+run_trace "kiv_trace_lifecycle status through the proxy" KIVTRACE_LOG="$(windows_path "$trace/status.log")" \
+  WINEPATH="$host_path" "$wine" "$lifecycle" status "$trace_path" proxy
+run_trace "kiv_trace_lifecycle status of the ordinary folder" WINEPATH="$host_path" \
+  "$wine" "$lifecycle" status "$(windows_path "$build/matlab")" board
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_lifecycle full default log, then a new one" KIVTRACE_LIMIT_MB=0.02 WINEPATH="$host_path" \
+  "$wine" "$lifecycle" full "$trace_path"
+rm -f "$WINEPREFIX"/drive_c/users/*/Temp/kivtrace-*.log
+run_trace "kiv_trace_lifecycle refused KIVTRACE_LOG" KIVTRACE_LOG='C:\no\such\dir\x.log' \
+  WINEPATH="$host_path" "$wine" "$lifecycle" refused "$trace_path"
+# A log whose folder and name hold letters past ASCII: the proxy opens it
+# by its wide-character name, and writes the names into it as UTF-8.
+wide_names() {
+  local folder="$trace/Jürgen Müller" code=0
+  local log="$folder/Sitzung-Müller.log"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 20 || code=$?
+  [ $code -eq 9 ] || { echo "the process was not killed ($code)"; return 1; }
+  [ -s "$log" ] && [ -e "$log.blocks" ] || { echo "no $log and its blocks file"; ls -la "$folder"; return 1; }
+  grep -aqF 'Sitzung-Müller.log.blocks' "$log" || { echo "$log does not name its blocks file in UTF-8"; return 1; }
+}
+echo
+echo "== kiv_trace_lifecycle, a log named in letters past ASCII, under Wine"
+code=0
+wide_names || code=$?
+record "kiv_trace_lifecycle, a log named in letters past ASCII, under Wine" $code
+
 killed() {
   local code=0
   rm -f "$trace"/killed.log*
   KIVTRACE_LOG="$(windows_path "$trace/killed.log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 2000 ||
     code=$?
   [ $code -eq 9 ] || { echo "the process was not killed ($code)"; return 1; }
-  WINEPATH="$host_path" "$wine" "$lifecycle" killed "$(windows_path "$trace/killed.log")" 2000
+  WINEPATH="$host_path" "$wine" "$lifecycle" killed "$trace_path" "$(windows_path "$trace/killed.log")" 2000
 }
 echo
 echo "== kiv_trace_lifecycle, a killed process, under Wine"
@@ -146,14 +176,16 @@ shared() {
   rm -f "$log"* "$temp"/kivtrace-*.log
   KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" hold "$trace_path" 6 &
   local holder=$!
-  for _ in $(seq 200); do grep -qa 'DO_Word(1)' "$log" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$log" ] && break; sleep 0.05; done
   KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" kill "$trace_path" 50
   wait $holder || { echo "the holder failed"; return 1; }
-  grep -c 'DO_Word' "$log" | grep -qx 2 || { echo "$log holds calls of another process than its holder"; return 1; }
+  WINEPATH="$host_path" "$wine" "$lifecycle" closed "$trace_path" "$(windows_path "$log")" 1 2 ||
+    { echo "$log does not hold its holder's two calls alone"; return 1; }
   second=$(ls "$temp"/kivtrace-*.log 2>/dev/null | head -n 1)
   [ -n "$second" ] || { echo "the second process left no default log"; return 1; }
-  grep -ac 'DO_Word' "$second" | grep -qx 50 || { echo "$second does not hold the second process's 50 calls"; return 1; }
-  grep -q 'is being written by another process: this one logs here' "$second" ||
+  WINEPATH="$host_path" "$wine" "$lifecycle" killed "$trace_path" "$(windows_path "$second")" 50 ||
+    { echo "$second does not hold the second process's 50 calls"; return 1; }
+  grep -aqF 'cannot be the log: another process is writing it' "$second" ||
     { echo "$second does not say why it was used"; return 1; }
 }
 echo

@@ -17,6 +17,9 @@
 %!  command = sprintf ("cd '%s' && HOME='%s' octave-cli --no-gui --no-history --quiet --no-site-file '%s' 2>&1", ...
 %!                     folder, home, script);
 %!  [status, out] = system (command);
+%!  % With kivtrace in place, its line on standard error as it opens the
+%!  % log is no part of what the session printed.
+%!  out = regexprep (out, '(^|\n)kivtrace: logging calls to [^\n]*\n', '$1');
 %!  delete (script);
 %!  assert (status, 0, sprintf ("the session failed:\n%s\n%s", code, out));
 %!endfunction

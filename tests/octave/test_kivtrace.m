@@ -131,8 +131,9 @@
 
 %!test
 %! % Wrong calls, each refused with its reason.
-%! cases = {@() kivtrace (), "kiv:kivtrace:unknownCommand";
+%! cases = {@() kivtrace (""), "kiv:kivtrace:unknownCommand";
 %!          @() kivtrace ("reed"), "kiv:kivtrace:unknownCommand";
+%!          @() kivtrace ("status", 1), "kiv:kivtrace:tooManyInputs";
 %!          @() kivtrace (7), "kiv:kivtrace:unknownCommand";
 %!          @() kivtrace ("read", 7), "kiv:kivtrace:notFileName";
 %!          @() kivtrace ("read", "a.log", "b.log"), "kiv:kivtrace:unknownOption";

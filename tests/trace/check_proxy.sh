@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks kivtrace's libKivControl.so as the loader sees it: soname
 # libKivControl.so, so the gateways take it for KivControl; it exports
-# the eighteen operations and KivTrace_Proxy and defines none of nChans,
+# the eighteen operations, KivTrace_Proxy and KivTrace_Status and defines none of nChans,
 # Status and Usemouse (the loader finds those in the real library); it
 # needs libKivControl-real.so, found beside it ($ORIGIN), and binds at load.
 # Usage: check_proxy.sh libKivControl.so
@@ -19,7 +19,7 @@ grep -q 'Shared library: \[libKivControl-real.so\]' <<<"$dynamic" || fail "does 
 grep -q 'RUNPATH.*\[\$ORIGIN\]' <<<"$dynamic" || fail "has no RUNPATH \$ORIGIN"
 grep -q 'FLAGS.*NOW' <<<"$dynamic" || fail "does not bind at load (-z now)"
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | sorted)
-want=$(echo "$operations KivTrace_Proxy" | sorted)
+want=$(echo "$operations KivTrace_Proxy KivTrace_Status" | sorted)
 [ "$exported" = "$want" ] || fail "exports '$exported', expected '$want'"
 undefined=$(nm -D --undefined-only "$lib" | awk '{print $2}' | sorted)
 for variable in nChans Status Usemouse; do

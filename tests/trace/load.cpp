@@ -97,20 +97,34 @@ bool all_empty(const std::vector<std::string> &files)
     return true;
 }
 
+// True when kivtrace('read') of `log` (the reader in the private folder
+// beside `mex`, run in this host) holds a call of Kiv_Init.
+bool logs_kivinit(const std::string &mex, const std::string &log)
+{
+    const std::string folder = mex.substr(0, mex.rfind('/'));
+    host::Module reader(folder + "/private/kivtrace_read" + mex.substr(mex.rfind('.')));
+    mxArray *name = host::make_string(log);
+    const host::Result result = reader.call(1, {name});
+    host::destroy(name);
+    if (result.failed || result.outputs.empty()) {
+        std::printf("kivtrace('read') of %s: %s\n", log.c_str(), result.message.c_str());
+        return false;
+    }
+    const std::vector<double> operations = host::values(host::field(host::field(result.outputs[0], "calls"), "operation"));
+    host::destroy(result.outputs[0]);
+    return operations.size() == 1 && operations[0] == 1;  // Kiv_Init, the first of the names
+}
+
 // The call went to a new file: one planted name with the suffix -1 (the
 // second may have turned between planting and loading).
-bool logged_beside(const std::vector<std::string> &links)
+bool logged_beside(const std::string &mex, const std::vector<std::string> &links)
 {
     for (const std::string &link : links) {
         const std::string fresh = link.substr(0, link.size() - 4) + "-1.log";
-        std::FILE *file = std::fopen(fresh.c_str(), "r");
-        if (!file)
+        struct stat info;
+        if (stat(fresh.c_str(), &info) != 0)
             continue;
-        char text[4096];
-        const size_t n = std::fread(text, 1, sizeof text - 1, file);
-        std::fclose(file);
-        text[n] = '\0';
-        if (std::strstr(text, "  Kiv_Init(0, 4) -> 0  ["))
+        if (logs_kivinit(mex, fresh))
             return true;
         std::printf("%s does not log kivinit's call\n", fresh.c_str());
         return false;
@@ -154,7 +168,7 @@ int main(int argc, char **argv)
             found = "refuses";
 #ifndef _WIN32
         if (expected == "planted" && found == "proxy" && call_kivinit(module, outcome) && all_empty(targets) &&
-            logged_beside(links))
+            logged_beside(argv[1], links))
             found = "planted";
 #endif
     } catch (const std::exception &error) {

@@ -1,26 +1,33 @@
 % With kivtrace in place, `clear all` between calls, as scripts that begin
-% with it do and as a lab reloads MEX files: every call is logged, to
-% $KIVTRACE_LOG, or without it to new default logs each of which names
-% the part before it; and the real library unloads with the proxy, so its
-% state does not survive a clear, as it does not without the proxy. (No
-% kivsim here: it holds the KivControl it found open, proxy or not.)
-% `clear all` clears these tests' own functions too: the code is inline.
+% with it do and as a lab reloads MEX files: the session stays one log,
+% in $KIVTRACE_LOG or in this process's default log, with every call, and
+% it replays without a difference; and the real library unloads with the
+% proxy, so its state does not survive a clear, as it does not without the
+% proxy. `clear all` clears these tests' own functions too: the code is
+% inline.
 
 %!test
-%! file = getenv ("KIVTRACE_LOG");
-%! assert (! isempty (file), "run with KIVTRACE_LOG naming the log");
-%! before = 0;
-%! if (exist (file, "file"))
-%!   before = numel (fileread (file));
-%! endif
-%! evalin ("base", "kivrun (1); kivword (3); clear all; kivrun (2); kivword (4); clear all; kivrun (3); clear all");
-%! text = fileread (file)(before + 1:end);
-%! assert (all (text != 0), "each part was cut to its length when it closed");
-%! calls = regexp (text, '(?m)^ *\d+  (\S[^\n]*?) -> ([^\n]*?)  \[', "tokens");
-%! calls = reshape ([calls{:}], 2, [])';
-%! assert (calls(:, 1), {"Check(1)"; "DO_Word(3)"; "Check(2)"; "DO_Word(4)"; "Check(3)"});
-%! assert (numel (strfind (text, "# kivtrace log, format 2")), 3);  % a part for each load
-%! assert (numel (strfind (text, "# closed after")), 3);           % each one ended whole
+%! % A named log: every call of the three loads, in order, in that file.
+%! named = getenv ("KIVTRACE_LOG");
+%! folder = tempname ();
+%! mkdir (folder);
+%! file = fullfile (folder, "clear.log");
+%! unwind_protect
+%!   evalin ("base", "clear all");  % the proxy of the tests before unloads
+%!   setenv ("KIVTRACE_LOG", file);
+%!   evalin ("base", "kivrun (1); kivword (3); clear all; kivrun (2); kivword (4); clear all; kivrun (3); clear all");
+%!   LOG = kivtrace ("read", file);
+%!   called = LOG.names(LOG.calls.operation);
+%!   assert (called(:), {"Check"; "DO_Word"; "Check"; "DO_Word"; "Check"});
+%!   assert (LOG.Check.arguments(:), [1; 2; 3]);
+%!   assert (LOG.DO_Word.arguments(:), [3; 4]);
+%!   files = dir (folder);
+%!   assert (sort ({files(! [files.isdir]).name}), {"clear.log", "clear.log.blocks"});
+%! unwind_protect_cleanup
+%!   setenv ("KIVTRACE_LOG", named);
+%!   confirm_recursive_rmdir (false, "local");
+%!   rmdir (folder, "s");
+%! end_unwind_protect
 
 %!test
 %! % The board opened, then cleared: a fresh real library finds it closed.
@@ -29,29 +36,35 @@
 %! evalin ("base", "clear kiv_closed_after_clear");
 
 %!test
-%! % Default logs: a new one for each load, naming the one before it.
+%! % The default log: one file for the process across the clears, with
+%! % every call, which replays without a difference.
 %! named = getenv ("KIVTRACE_LOG");
 %! temporary = getenv ("TMPDIR");
 %! folder = tempname ();
 %! mkdir (folder);
 %! unwind_protect
-%!   evalin ("base", "clear all");  % the proxy of the tests before unloads
+%!   evalin ("base", "clear all");
 %!   setenv ("KIVTRACE_LOG", "");
 %!   setenv ("TMPDIR", folder);
-%!   evalin ("base", "kivrun (1); clear all; kivrun (2); clear all; kivrun (3); clear all");
+%!   script = "kivrun (1); kivword (3); clear all; kivrun (2); kivword (4); clear all; kivrun (3); clear all";
+%!   evalin ("base", script);
 %!   logs = dir (fullfile (folder, sprintf ("kivtrace-*-%d*.log", getpid ())));
-%!   assert (numel (logs), 3);
-%!   % In the order of their calls, each part names the one before it.
-%!   texts = cellfun (@(name) fileread (fullfile (folder, name)), {logs.name}, "UniformOutput", false);
-%!   order = cellfun (@(text) str2double (regexp (text, 'Check\((\d)\)', "tokens", "once"){1}), texts);
-%!   [~, order] = sort (order);
-%!   texts = texts(order);
-%!   names = {logs(order).name};
-%!   assert (isempty (strfind (texts{1}, "# previous part")));
-%!   for k = 2:3
-%!     assert (! isempty (strfind (texts{k}, ["# previous part " fullfile(folder, names{k - 1}) "\n"])));
-%!   endfor
+%!   assert (numel (logs), 1);
+%!   % A copy of the session as it was, to replay while the proxy logs on.
+%!   copies = fullfile (folder, "copy");
+%!   mkdir (copies);
+%!   copyfile (fullfile (folder, [logs.name "*"]), copies);
+%!   file = fullfile (copies, logs.name);
+%!   LOG = kivtrace ("read", file);
+%!   called = LOG.names(LOG.calls.operation);
+%!   assert (called(:), {"Check"; "DO_Word"; "Check"; "DO_Word"; "Check"});
+%!   assert (LOG.Check.arguments(:), [1; 2; 3]);
+%!   evalin ("base", ["kivsim ('replay', '" file "'); " script]);
+%!   R = kivsim ("replayed");
+%!   kivsim ("replay", "off");
+%!   assert ([R.calls R.remaining R.diverged R.ended], [5 0 0 0]);
 %! unwind_protect_cleanup
+%!   evalin ("base", "clear all");
 %!   setenv ("KIVTRACE_LOG", named);
 %!   setenv ("TMPDIR", temporary);
 %!   confirm_recursive_rmdir (false, "local");

@@ -1,12 +1,18 @@
 % With kivtrace in place, the demo trial runs as on the simulated board,
 % and the log ($KIVTRACE_LOG) holds exactly the calls of the board's own
-% journal, in order, each rendered as the journal renders it, with the
-% results the gateways handed back.
+% journal, in order, each written by kivtrace('text') as the journal
+% renders it, with the results the gateways handed back.
 1;
 
 %!function lines = log_lines (file)
-%!  text = fileread (file);
-%!  text = text(1:find (text != 0, 1, "last"));  % an open log ends in zero bytes
+%!  % The log's lines as kivtrace('text') writes them.
+%!  out = [tempname() ".txt"];
+%!  unwind_protect
+%!    evalc ("kivtrace ('text', file, out)");  % warns of the open log's zero tail
+%!    text = fileread (out);
+%!  unwind_protect_cleanup
+%!    delete (out);
+%!  end_unwind_protect
 %!  lines = strsplit (regexprep (text, '\n$', ""), "\n");
 %!endfunction
 

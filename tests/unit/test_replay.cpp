@@ -1,7 +1,8 @@
 // kivsim('replay', FILE) in the stand-in host beside the gateways: a log
 // written here by hand (with its blocks file) answered call for call, bit
 // for bit, with the variables following it; the first difference; a log
-// cut by a crash; and what is refused.
+// cut by a crash; a binary log whose library made calls of its own; and
+// what is refused.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "gateway_fixture.h"
+#include "log3_builder.h"
 #include "log_values.h"
 #include "scratch_files.h"
 
@@ -188,6 +190,78 @@ TEST_F(Replay, ACallThatThrewInALogFileThrowsAgain)
     ASSERT_FALSE(eye->failed()) << eye->message();
     EXPECT_EQ(eye->values(), (std::vector<double>{1, 2}));
     EXPECT_EQ(replayed("diverged"), 0);
+}
+
+// A binary log in which the real library made calls itself: one as it
+// opened, before the session's first call, and one inside the session's
+// get_Eye. The replay passes over them: the script's calls meet the
+// recording's call for call, and the Status each inner call changed holds
+// from where it was made.
+TEST_F(Replay, ABinaryLogReplaysItsCallsFromOutsideAndPassesOverTheLibrarysOwn)
+{
+    namespace log3 = kivtrace::log3;
+    test::Log3 log;
+    test::Log3::Part part;
+    part.blocks = "replay-inner.log.blocks";
+    log.part(part);
+    log.at_open(test::Log3::variables(0, 0, {5, 0, 0, 0, 0, 0, 0}, 7));
+    auto call_at = [](std::uint8_t operation, std::uint64_t start, std::uint16_t flags = 0) {
+        test::Log3::Call c{};
+        c.operation = operation;
+        c.flags = flags;
+        c.start = start;
+        c.end = start + 100;
+        return c;
+    };
+    test::Log3::Call reset = call_at(3, 10, log3::kInner);  // Reset_Status(0), as the library opened
+    reset.changed = true;
+    reset.variables = test::Log3::variables(0, 0, {0, 0, 0, 0, 0, 0, 0}, log3::kHasStatus);
+    log.call(reset);
+    test::Log3::Call init = call_at(1, 100);
+    const std::int32_t init_arguments[2] = {0, 4};
+    std::memcpy(init.arguments.bytes, init_arguments, sizeof init_arguments);
+    init.changed = true;
+    init.variables = test::Log3::variables(4, 0, {0, 0, 0, 0, 0, 0, 0}, log3::kHasNChans);
+    log.call(init);
+    test::Log3::Call check = call_at(4, 350, log3::kInner);  // Check(7), inside get_Eye
+    const std::int64_t seven = 7;
+    std::memcpy(check.arguments.bytes, &seven, sizeof seven);
+    check.result = 1;
+    check.changed = true;
+    check.variables = test::Log3::variables(4, 0, {7, 1, 0, 0, 0, 0, 0}, log3::kHasStatus);
+    log.call(check);
+    test::Log3::Call eye = call_at(14, 300);
+    eye.values.pair[0] = 0.25;
+    eye.values.pair[1] = -0.0;
+    log.call(eye);
+    test::Log3::Call trace = call_at(5, 500);
+    trace.values.span.offset = 0;
+    trace.values.span.count = 4096;
+    log.call(trace);
+    test::Log3::Call word = call_at(15, 600);
+    const std::uint16_t five = 5;
+    std::memcpy(word.arguments.bytes, &five, sizeof five);
+    word.result = -3;
+    log.call(word);
+    write_file("replay-inner.log.blocks", test::doubles_bytes(raw_block()));
+
+    auto started = replay(write_file("replay-inner.log", log.bytes));
+    ASSERT_FALSE(started->failed()) << started->identifier() << ": " << started->message();
+    EXPECT_TRUE(started->result.warnings.empty());
+    EXPECT_EQ(replayed("remaining"), 4);
+    // The library's own Reset_Status as it opened holds from the start.
+    EXPECT_EQ(call("QMStat", 1, {})->values(), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+    auto init_made = call("kivinit", 0, {0, 4});
+    EXPECT_EQ(call("QMStat", 1, {})->values(), (std::vector<double>{0, 0, 0, 0, 0, 0, 0}));
+    auto eye_made = call("kivgetposition", 1, {});
+    EXPECT_EQ(bits(eye_made->values()), bits(std::vector<double>{0.25, -0.0}));
+    EXPECT_EQ(call("QMStat", 1, {})->values(), (std::vector<double>{7, 1, 0, 0, 0, 0, 0}));
+    auto trace_made = call("kivgettrace", 1, {});
+    EXPECT_EQ(bits(trace_made->values()), bits(raw_block()));
+    EXPECT_EQ(call("kivword", 1, {5})->values(), std::vector<double>{-3});
+    EXPECT_EQ(replayed("diverged"), 0);
+    EXPECT_EQ(replayed("calls"), 4);
+    EXPECT_EQ(replayed("remaining"), 0);
 }
 
 TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)

@@ -3,6 +3,7 @@
 // as the real library. What reached the board (its journal) must be what
 // the proxy logged ($KIVTRACE_LOG, or the one file in $TMPDIR), call by
 // call, with the results the gateways handed back.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #endif
 
 #include "gateway_fixture.h"
+#include "render.h"
 
 namespace {
 
@@ -80,42 +82,162 @@ std::string log_path()
     return found.size() == 1 ? found[0] : "";
 }
 
-// The lines of the log. While it is open the file ends in the zero bytes
-// of the room it has grown by, which a reader skips.
-std::vector<std::string> log_lines()
+// The log as kivtrace('read') gives it: the reader beside the gateways
+// (private/kivtrace_read), run in this host. While the log is open it
+// warns of the room the log has grown by; that is all it may warn of.
+struct Read {
+    test::Array log{nullptr, host::destroy};
+    const mxArray *field(const char *name) const { return log ? host::field(log.get(), name) : nullptr; }
+};
+
+Read read_log()
 {
-    std::ifstream file(log_path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    text.erase(text.find_last_not_of('\0') + 1);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    auto path = test::own(host::make_string(log_path()));
+    host::Result result = test::gateway("private/kivtrace_read").call(1, {path.get()});
+    EXPECT_FALSE(result.failed) << result.message;
+    for (const host::Warning &warning : result.warnings)
+        EXPECT_EQ(warning.identifier, "kiv:kivtrace:zeroTail") << warning.message;
+    Read read;
+    if (!result.failed && !result.outputs.empty())
+        read.log.reset(result.outputs[0]);
+    return read;
 }
 
-// One call line: "<us since open>  <call> -> <result>  [<us> us]", then
-// "  = <values>" and "  | <variables>" when there are any.
+// One call as the journal and format 2's lines write it: its time since
+// the log opened (us), the call with its arguments, its result, what it
+// wrote ("[v1 ... vn]") and the variables that changed ("nChans 6 |
+// Status [...]").
 struct Logged {
     unsigned long long since;
     std::string call, result, values, variables;
 };
 
-const std::regex kCallLine(R"(^ *(\d+)  (.*?) -> (.*?)  \[(\d+)\.(\d{3}) us\](?:  = (.*?))?(?:  \| (.*))?$)");
+std::string shortest_list(const std::vector<double> &values)
+{
+    std::string text = "[";
+    for (size_t k = 0; k < values.size(); ++k) {
+        char number[kivrender::kShortestChars + 1];
+        *kivrender::shortest(number, values[k]) = '\0';
+        text += (k ? " " : "") + std::string(number);
+    }
+    return text + "]";
+}
 
-std::vector<Logged> calls_logged(size_t from_line)
+// Row `k` (from 0) of a column or cell of an operation's struct.
+std::vector<double> row_of(const mxArray *array, size_t k)
+{
+    if (host::is_cell(array))
+        return host::values(host::cell(array, k));
+    const std::vector<double> all = host::values(array);
+    const size_t rows = static_cast<size_t>(host::rows(array)), columns = static_cast<size_t>(host::columns(array));
+    std::vector<double> row;
+    for (size_t c = 0; c < columns; ++c)
+        row.push_back(all.at(c * rows + k));
+    return row;
+}
+
+// The call `name` made with `arguments` (as LOG.<name>.arguments holds
+// them), rendered as the journal renders it; Set_Window with all its floats.
+std::string rendered(const std::string &name, const mxArray *arguments, size_t k)
+{
+    char text[8192];
+    kivrender::Text out(text, sizeof text);
+    if (name == "Set_Window") {
+        const size_t n = static_cast<size_t>(host::rows(arguments));
+        const double count = host::values(host::cell(arguments, k)).at(0);
+        const std::vector<double> floats = host::values(host::cell(arguments, n + k));
+        std::vector<float> windows(floats.begin(), floats.end());
+        const double shape = host::values(host::cell(arguments, 2 * n + k)).at(0);
+        const double sx = host::values(host::cell(arguments, 3 * n + k)).at(0);
+        const double sy = host::values(host::cell(arguments, 4 * n + k)).at(0);
+        kivrender::Set_Window_whole(out, static_cast<int32_t>(count), windows.empty() ? nullptr : windows.data(),
+                                    static_cast<uint16_t>(shape), static_cast<float>(sx), static_cast<float>(sy));
+        return text;
+    }
+    const std::vector<double> a = arguments && !host::is_cell(arguments) && host::columns(arguments) > 0
+                                      ? row_of(arguments, k)
+                                      : std::vector<double>{};
+    auto at = [&](size_t i) { return a.at(i); };
+    if (name == "Kiv_Init") kivrender::Kiv_Init(out, static_cast<int32_t>(at(0)), static_cast<int32_t>(at(1)));
+    else if (name == "Kiv_Clear") kivrender::Kiv_Clear(out);
+    else if (name == "Reset_Status") kivrender::Reset_Status(out, static_cast<int32_t>(at(0)));
+    else if (name == "Check") kivrender::Check(out, static_cast<int64_t>(at(0)));
+    else if (name == "get_Rawtrace") kivrender::get_Rawtrace(out, nullptr);
+    else if (name == "get_Level") kivrender::get_Level(out, nullptr);
+    else if (name == "set_Noise") kivrender::set_Noise(out, at(0) != 0);
+    else if (name == "get_Noise") kivrender::get_Noise(out);
+    else if (name == "ShiftOffset") kivrender::ShiftOffset(out, static_cast<float>(at(0)), static_cast<float>(at(1)));
+    else if (name == "SetZero") kivrender::SetZero(out);
+    else if (name == "Use_Mouse") kivrender::Use_Mouse(out, static_cast<int64_t>(at(0)), nullptr);
+    else if (name == "get_Cursor_Pos") kivrender::get_Cursor_Pos(out, nullptr);
+    else if (name == "get_Eye") kivrender::get_Eye(out, nullptr);
+    else if (name == "DO_Word") kivrender::DO_Word(out, static_cast<uint16_t>(at(0)));
+    else if (name == "DO_Bit") kivrender::DO_Bit(out, static_cast<int32_t>(at(0)), static_cast<uint16_t>(at(1)));
+    else if (name == "Pulse") kivrender::Pulse(out, static_cast<uint16_t>(at(0)), static_cast<int64_t>(at(1)));
+    else if (name == "Anaout") kivrender::Anaout(out, static_cast<float>(at(0)));
+    return text;
+}
+
+// The variables that changed at call `row` (from 1), as a line shows them.
+std::string variables_at(const mxArray *variables, double row)
+{
+    if (!variables)
+        return "";
+    const std::vector<double> calls = host::values(host::field(variables, "call"));
+    const mxArray *names = host::field(variables, "name"), *values = host::field(variables, "value");
+    std::string text;
+    for (size_t k = 0; k < calls.size(); ++k) {
+        if (calls[k] != row)
+            continue;
+        const std::string name = host::text(host::cell(names, k));
+        const std::vector<double> value = host::values(host::cell(values, k));
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", value.empty() ? 0.0 : value[0]);
+        text += (text.empty() ? "" : " | ") + name + " " + (name == "Status" ? shortest_list(value) : number);
+    }
+    return text;
+}
+
+// The calls of the log from row `from` (from 0) on, as the journal writes them.
+std::vector<Logged> calls_logged(size_t from)
 {
     std::vector<Logged> calls;
-    const std::vector<std::string> lines = log_lines();
-    for (size_t i = from_line; i < lines.size(); ++i) {
-        std::smatch m;
-        if (lines[i].rfind("# ", 0) == 0)
-            continue;
-        EXPECT_TRUE(std::regex_match(lines[i], m, kCallLine)) << "not a call line: " << lines[i];
-        if (!m.empty())
-            calls.push_back(Logged{std::stoull(m[1]), m[2], m[3], m[6], m[7]});
+    const Read read = read_log();
+    if (!read.log)
+        return calls;
+    const mxArray *names = read.field("names"), *table = read.field("calls");
+    const std::vector<double> operation = host::values(host::field(table, "operation"));
+    const std::vector<double> time = host::values(host::field(table, "time"));
+    const std::vector<double> result = host::values(host::field(table, "result"));
+    const std::vector<double> threw = host::values(host::field(table, "threw"));
+    for (size_t row = from; row < operation.size(); ++row) {
+        const std::string name = host::text(host::cell(names, static_cast<size_t>(operation[row]) - 1));
+        const mxArray *own = read.field(name.c_str());
+        const std::vector<double> rows = host::values(host::field(own, "call"));
+        const size_t k = static_cast<size_t>(std::find(rows.begin(), rows.end(), static_cast<double>(row + 1)) - rows.begin());
+        Logged entry{static_cast<unsigned long long>(time[row] * 1e6), rendered(name, host::field(own, "arguments"), k),
+                     "", "", variables_at(read.field("variables"), static_cast<double>(row + 1))};
+        const mxArray *values = host::field(own, "values");
+        const bool pair = name == "get_Noise", record = name == "ShiftOffset" || name == "SetZero";
+        if (threw[row] != 0)
+            entry.result = "exception";
+        else if (pair && host::values(host::field(own, "none")).at(k) != 0)
+            entry.result = "NULL";
+        else if (pair || record)
+            entry.result = shortest_list(row_of(values, k));
+        else
+            entry.result = std::to_string(static_cast<long long>(result[row]));
+        if (!pair && !record && values && threw[row] == 0 && name != "get_Rawtrace")
+            entry.values = shortest_list(row_of(values, k));
+        calls.push_back(entry);
     }
     return calls;
+}
+
+size_t calls_in_log()
+{
+    const Read read = read_log();
+    return read.log ? host::values(host::field(read.field("calls"), "operation")).size() : 0;
 }
 
 // The proxy's marker, looked up in the KivControl the gateways bound.
@@ -139,7 +261,7 @@ protected:
         Gateways::SetUp();
         call("kivinit", 0, {0, 4});  // loads a gateway, and with it the proxy
         KivSim_Reset();
-        mark = log_lines().size();
+        mark = calls_in_log();
     }
 
     // The calls logged since SetUp.
@@ -397,7 +519,6 @@ TEST_F(Trace, EveryValueTheBoardHandedBackReadsBackAsTheGatewayReturnedIt)
 
     const std::vector<Logged> log = logged();
     size_t n = 0, e = 0, c = 0, s = 0;
-    std::string blockAt;
     for (const Logged &entry : log) {
         if (entry.call == "get_Noise()")
             expect_same(numbers(entry.result), noise.at(n), "noise " + std::to_string(n)), ++n;
@@ -411,8 +532,6 @@ TEST_F(Trace, EveryValueTheBoardHandedBackReadsBackAsTheGatewayReturnedIt)
             expect_same(numbers(entry.values), levels, "levels");
             EXPECT_EQ(variable(entry.variables, "nChans"), "6");
         }
-        if (entry.call == "get_Rawtrace(area)")
-            blockAt = entry.values;
         if (entry.call == "DO_Word(1)")
             expect_same(numbers(variable(entry.variables, "Status")), status.at(s), "Status " + std::to_string(s)), ++s;
     }
@@ -421,41 +540,35 @@ TEST_F(Trace, EveryValueTheBoardHandedBackReadsBackAsTheGatewayReturnedIt)
     EXPECT_EQ(c, cursor.size());
     EXPECT_EQ(s, status.size());
 
-    // The block, from the blocks file at the offset its line gives.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(blockAt, m, std::regex(R"(block (\d+) 1024x6)"))) << blockAt;
-    std::ifstream blocks(log_path() + ".blocks", std::ios::binary);
-    blocks.seekg(static_cast<std::streamoff>(std::stoull(m[1])));
-    std::vector<double> stored(trace.size());
-    blocks.read(reinterpret_cast<char *>(stored.data()), static_cast<std::streamsize>(stored.size() * sizeof(double)));
-    ASSERT_TRUE(blocks.good()) << "the blocks file does not hold the block";
-    expect_same(stored, trace, "block");
+    // The block, from the blocks file, as the reader hands it back.
+    const Read read = read_log();
+    const mxArray *raw = read.field("get_Rawtrace");
+    ASSERT_NE(raw, nullptr) << "no get_Rawtrace in the log";
+    const mxArray *blocks = host::field(raw, "values");
+    const size_t last = static_cast<size_t>(host::rows(blocks)) * static_cast<size_t>(host::columns(blocks)) - 1;
+    expect_same(host::values(host::cell(blocks, last)), trace, "block");
 }
 
 TEST_F(Trace, TheHeaderNamesTheTimeTheRealLibraryAndTheProcess)
 {
-    const std::vector<std::string> lines = log_lines();
-    ASSERT_GE(lines.size(), 5u);
-    size_t header = lines.size();  // this process's header: the last one in the file
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == "# kivtrace log, format 2")
-            header = i;
-    ASSERT_LT(header + 8, lines.size());
-    EXPECT_TRUE(std::regex_match(lines[header + 1], std::regex(R"(# opened \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(local time\))")))
-        << lines[header + 1];
-    EXPECT_EQ(lines[header + 2], std::string("# real library ") + proxy_marker());
+    const Read read = read_log();
+    const mxArray *header = read.field("header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(std::regex_match(host::text(host::field(header, "date")),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << host::text(host::field(header, "date"));
+    EXPECT_EQ(host::text(host::field(header, "library")), proxy_marker());
 #ifdef _WIN32
-    EXPECT_EQ(lines[header + 3], "# process " + std::to_string(GetCurrentProcessId()));
+    EXPECT_EQ(host::values(host::field(header, "process")).at(0), GetCurrentProcessId());
 #else
-    EXPECT_EQ(lines[header + 3], "# process " + std::to_string(getpid()));
+    EXPECT_EQ(host::values(host::field(header, "process")).at(0), getpid());
 #endif
-    EXPECT_TRUE(std::regex_match(lines[header + 4], std::regex(R"(# clock \d+ ns)"))) << lines[header + 4];
     const std::string path = log_path();
-    EXPECT_EQ(lines[header + 5], "# blocks " + path.substr(path.find_last_of("/\\") + 1) + ".blocks");
-    EXPECT_EQ(lines[header + 6].rfind("# columns: ", 0), 0u) << lines[header + 6];
-    EXPECT_TRUE(std::regex_match(lines[header + 7],
-                                 std::regex(R"(# at open \| nChans -?\d+ \| Status \[\S+( \S+){6}\] \| Usemouse \d+)")))
-        << lines[header + 7];
+    EXPECT_EQ(host::text(host::field(header, "blocks")), path + ".blocks");
+    // The variables as the part opened, before any call.
+    const std::string atOpen = variables_at(read.field("variables"), 0);
+    EXPECT_TRUE(std::regex_match(atOpen, std::regex(R"(nChans -?\d+ \| Status \[\S+( \S+){6}\] \| Usemouse \d+)")))
+        << atOpen;
 }
 
 TEST_F(Trace, ADefaultLogIsANewFileOnlyItsOwnerCanRead)
@@ -478,8 +591,8 @@ TEST_F(Trace, ADefaultLogIsANewFileOnlyItsOwnerCanRead)
 #endif
 }
 
-// Run alone, with KIVTRACE_LIMIT_MB set small: the log stops at its limit
-// with one last line saying so, and the calls go on.
+// Run alone, with KIVTRACE_LIMIT_MB set small: the log stops at its limit,
+// the proxy says why, and the calls go on.
 TEST(TraceLimit, TheLogStopsAtItsSizeLimitAndCallsGoOn)
 {
     const double mb = std::atof(environment("KIVTRACE_LIMIT_MB").c_str());
@@ -495,12 +608,28 @@ TEST(TraceLimit, TheLogStopsAtItsSizeLimitAndCallsGoOn)
     }
     EXPECT_EQ(KivSim_CallCount(), 200u);
 
-    std::ifstream in(log_path(), std::ios::binary | std::ios::ate);
-    EXPECT_LE(static_cast<std::streamoff>(in.tellg()), limit);
-    const std::vector<std::string> lines = log_lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "# log stopped: it reached its size limit (KIVTRACE_LIMIT_MB); later calls are not logged");
-    // Before it, the first calls, whole and in order.
+    // The files are cut to what they hold by the log's own thread as it
+    // ends, a moment after the call that stopped it.
+    std::streamoff bytes = 0;
+    for (int wait = 0; wait < 200; ++wait) {
+        std::ifstream log(log_path(), std::ios::binary | std::ios::ate), blocks(log_path() + ".blocks", std::ios::ate);
+        bytes = static_cast<std::streamoff>(log.tellg()) + std::max<std::streamoff>(blocks.tellg(), 0);
+        if (bytes <= limit)
+            break;
+#ifdef _WIN32
+        Sleep(10);
+#else
+        usleep(10000);
+#endif
+    }
+    EXPECT_LE(bytes, limit);
+    // Logging stopped, and says why.
+    host::Result status = test::gateway("private/kivtrace_proxy_status").call(1, {});
+    ASSERT_FALSE(status.failed) << status.message;
+    EXPECT_EQ(host::values(host::field(status.outputs[0], "recording")), std::vector<double>{0});
+    EXPECT_FALSE(host::text(host::field(status.outputs[0], "stopped")).empty());
+    host::destroy(status.outputs[0]);
+    // Before it stopped, the first calls, whole and in order.
     const std::vector<Logged> logged = calls_logged(0);
     ASSERT_GT(logged.size(), 5u);
     ASSERT_LT(logged.size(), 200u);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks kivtrace's KivControl.dll from its export and import tables
-# (objdump -p): it exports the eighteen operations and KivTrace_Proxy from
+# (objdump -p): it exports the eighteen operations, KivTrace_Proxy and KivTrace_Status from
 # its own code, and nChans, Status and Usemouse as forwarders to
 # KivControl-real.<name>; it imports exactly the eighteen operations, by
 # their own names, from KivControl-real.dll, and needs no other DLL but
@@ -17,7 +17,7 @@ sorted() { tr ' \n' '\n\n' | sed '/^$/d' | sort -u | tr '\n' ' '; }
 
 table=$("$objdump" -p "$dll") || { echo "check_proxy: cannot read $dll" >&2; exit 2; }
 exported=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next } on && /^$/ { exit } on { print $NF }' <<<"$table" | sorted)
-want=$(echo "$operations KivTrace_Proxy nChans Status Usemouse" | sorted)
+want=$(echo "$operations KivTrace_Proxy KivTrace_Status nChans Status Usemouse" | sorted)
 [ "$exported" = "$want" ] || fail "exports '$exported', expected '$want'"
 for variable in nChans Status Usemouse; do
   grep -q "Forwarder RVA -- KivControl-real\.$variable\$" <<<"$table" || fail "$variable is not forwarded to KivControl-real.$variable"

@@ -78,9 +78,17 @@ mxArray *mxCreateLogicalScalar(bool value);
 mxLogical *mxGetLogicals(const mxArray *array);  /* NULL for an array of another class */
 /* Frees an array and all it holds. */
 void mxDestroyArray(mxArray *array);
+/* Memory that MATLAB frees itself when the MEX function returns or
+ * fails, unless given back with mxFree first. Running out of memory
+ * raises a MATLAB error. mxFree (above) gives it back. */
+void *mxMalloc(size_t bytes);
 
 /* libmex: prints a warning and returns. */
 void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
+/* Prints to the command window; evaluates a command (drawnow, to show
+ * what was printed at once). */
+int mexPrintf(const char *format, ...);
+int mexEvalString(const char *command);
 
 #ifdef __cplusplus
 }

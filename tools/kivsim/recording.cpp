@@ -3,7 +3,9 @@
 // docs/kivtrace-log.md. kivsim checks the struct's form (fields, classes,
 // sizes); the board checks that the recording holds together (each
 // operation's calls where the session has them, whole results) and keeps
-// the first reason it finds.
+// the first reason it finds. Calls the real library made itself (marked
+// in LOG.calls.inner) are passed over: the board sees the session's calls
+// from outside alone, numbered among themselves.
 #include "recording.h"
 
 #include <algorithm>
@@ -19,7 +21,8 @@ namespace {
 
 static_assert(sizeof(mxLogical) == 1, "a logical is one byte, as the board reads the flags");
 
-constexpr int kFormat = 2;
+constexpr int kOldestFormat = 2;
+constexpr int kNewestFormat = 3;
 constexpr std::size_t kWindowsHead = 4;  // count, shape, scalex, scaley
 constexpr std::size_t kWindowFloatsKept = 5 * KIVSIM_WINDOWS_KEPT;
 
@@ -115,6 +118,87 @@ bool flags(Refusal &refusal, const mxArray *array, const char *what, std::size_t
     return true;
 }
 
+// The session's calls from outside: for each row of LOG.calls (from 1),
+// its row among them (from 1), 0 for a call the real library made itself.
+// `all` when there is none of those, and nothing is renumbered.
+struct Outer {
+    bool all = true;
+    std::vector<double> row_of;  // [0] unused
+    std::size_t count = 0;
+
+    // From where a variable's change seen at a row holds, among the calls
+    // from outside: a call the library made itself changed it inside the
+    // call from outside that returns next (or, made before that call
+    // started, as the library opened, after the one before).
+    std::vector<double> seen_at;
+
+    static bool is_row(double logged, std::size_t rows)
+    {
+        return logged >= 1 && logged <= static_cast<double>(rows) && logged == std::trunc(logged);
+    }
+    // A LOG row as the board counts; a row that is no row of LOG.calls as
+    // it is, for the board to refuse.
+    double row(double logged) const
+    {
+        return all || !is_row(logged, row_of.size() - 1) ? logged : row_of[static_cast<std::size_t>(logged)];
+    }
+    double seen(double logged) const
+    {
+        return all || !is_row(logged, row_of.size() - 1) ? logged : seen_at[static_cast<std::size_t>(logged)];
+    }
+    std::size_t calls(std::size_t logged) const { return all ? logged : count; }
+};
+
+// The calls from outside among `count` rows, `inner` marking the others;
+// `time` (or nullptr) when each started.
+Outer outer_calls(const unsigned char *inner, const double *time, std::size_t count)
+{
+    Outer outer;
+    if (inner == nullptr || std::find(inner, inner + count, 1) == inner + count)
+        return outer;
+    outer.all = false;
+    outer.row_of.assign(count + 1, 0);
+    outer.seen_at.assign(count + 1, 0);
+    for (std::size_t r = 1; r <= count; ++r)
+        if (!inner[r - 1])
+            outer.row_of[r] = static_cast<double>(++outer.count);
+    std::size_t next = 0;  // the next row from outside, 0 for none
+    for (std::size_t r = count; r >= 1; --r) {
+        if (!inner[r - 1]) {
+            next = r;
+            outer.seen_at[r] = outer.row_of[r];
+            continue;
+        }
+        const double before = next != 0 ? outer.row_of[next] - 1 : static_cast<double>(outer.count);
+        const bool inside = next != 0 && (time == nullptr || !(time[r - 1] < time[next - 1]));
+        outer.seen_at[r] = inside ? outer.row_of[next] : before;
+    }
+    return outer;
+}
+
+// The rows of one operation the board gets, as indices into its LOG
+// struct's rows: every one, or those of calls from outside.
+std::vector<std::size_t> kept_rows(const Outer &outer, const double *rows, std::size_t calls)
+{
+    std::vector<std::size_t> kept;
+    kept.reserve(calls);
+    for (std::size_t k = 0; k < calls; ++k)
+        if (outer.all || outer.row(rows[k]) != 0)
+            kept.push_back(k);
+    return kept;
+}
+
+// The kept rows of an n x `columns` column-major matrix.
+std::vector<double> kept_matrix(const double *data, std::size_t rows, std::size_t columns,
+                                const std::vector<std::size_t> &kept)
+{
+    std::vector<double> out(kept.size() * columns);
+    for (std::size_t j = 0; j < columns; ++j)
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            out[j * kept.size() + i] = data[j * rows + kept[i]];
+    return out;
+}
+
 bool cell_column(Refusal &refusal, const mxArray *array, const char *what, std::size_t count, std::size_t columns)
 {
     if (array == nullptr || !mxIsCell(array) || mxGetM(array) != count || columns_of(array) != columns)
@@ -137,12 +221,14 @@ bool cell_doubles(Refusal &refusal, const mxArray *cell, std::size_t rows, std::
 // Set_Window's n x 5 cell of {count, windows, shape, scalex, scaley}, row
 // by row as [count shape scalex scaley windows...], as far as the board
 // reads the windows.
-bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls)
+bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls,
+                  const std::vector<std::size_t> &kept)
 {
     if (!cell_column(refusal, cell, "LOG.Set_Window.arguments", calls, 5))
         return false;
     static const std::size_t order[] = {0, 2, 3, 4};  // the cell's columns of count, shape, scalex, scaley
-    for (std::size_t k = 0; k < calls; ++k) {
+    for (std::size_t given = 0; given < kept.size(); ++given) {
+        const std::size_t k = kept[given];
         double row[kWindowsHead + kWindowFloatsKept];
         const double *data = nullptr;
         std::size_t count = 0;
@@ -156,10 +242,10 @@ bool hand_windows(Refusal &refusal, const Board &board, int number, const mxArra
         }
         if (!cell_doubles(refusal, cell, calls, k, 1, "LOG.Set_Window.arguments", data, count))
             return false;
-        const std::size_t kept = count < kWindowFloatsKept ? count : kWindowFloatsKept;
-        if (kept)
-            std::memcpy(row + kWindowsHead, data, kept * sizeof(double));
-        board.ReplayArguments(number, k, row, kWindowsHead + kept);
+        const std::size_t floats = count < kWindowFloatsKept ? count : kWindowFloatsKept;
+        if (floats)
+            std::memcpy(row + kWindowsHead, data, floats * sizeof(double));
+        board.ReplayArguments(number, given, row, kWindowsHead + floats);
     }
     return true;
 }
@@ -229,31 +315,34 @@ bool check_block(Refusal &refusal, const mxArray *element, bool raw, const char 
 
 // get_Level's and get_Rawtrace's n x 1 cell of blocks.
 bool hand_blocks(Refusal &refusal, const Board &board, int number, const mxArray *cell, std::size_t calls,
-                 const double *call_rows, const char *what, const Channels &channels)
+                 const double *call_rows, const char *what, const Channels &channels,
+                 const std::vector<std::size_t> &kept, const Outer &outer)
 {
     if (!cell_column(refusal, cell, what, calls, 1))
         return false;
     std::size_t total = 0;
-    for (std::size_t k = 0; k < calls; ++k) {
+    for (std::size_t k : kept) {
         const mxArray *element = mxGetCell_700(cell, static_cast<int>(k));
         total += element != nullptr ? mxGetNumberOfElements(element) : 0;
     }
     board.ReplayReserve(number, 0, total);
     const bool raw = std::strcmp(kivrender::kOperationNames[number - 1], "get_Rawtrace") == 0;
-    for (std::size_t k = 0; k < calls; ++k) {
+    for (std::size_t given = 0; given < kept.size(); ++given) {
+        const std::size_t k = kept[given];
         const double *data = nullptr;
         std::size_t count = 0;
         if (!cell_doubles(refusal, cell, calls, k, 0, what, data, count) ||
-            !check_block(refusal, mxGetCell_700(cell, static_cast<int>(k)), raw, what, k, call_rows[k], channels))
+            !check_block(refusal, mxGetCell_700(cell, static_cast<int>(k)), raw, what, k, outer.row(call_rows[k]),
+                         channels))
             return false;
-        board.ReplayValues(number, k, data, count);
+        board.ReplayValues(number, given, data, count);
     }
     return true;
 }
 
 // LOG.<operation>: its calls' rows, arguments and values.
 bool hand_operation(Refusal &refusal, const Board &board, int number, const mxArray *calls_of,
-                    const Channels &channels, Flags form)
+                    const Channels &channels, const Outer &outer, Flags form)
 {
     const char *name = kivrender::kOperationNames[number - 1];
     char what[64];
@@ -283,12 +372,35 @@ bool hand_operation(Refusal &refusal, const Board &board, int number, const mxAr
     std::snprintf(what, sizeof what, "LOG.%s.none", name);
     if (!flags(refusal, field(calls_of, "none"), what, calls, form, none_held, none))
         return false;
-    if (board.ReplayColumns(number, calls, mxGetPr(call), argument_data, argument_columns, value_data,
-                            value_columns, none) != 0)
+    const double *rows = mxGetPr(call);
+    const std::vector<std::size_t> kept = kept_rows(outer, rows, calls);
+    int refused;
+    if (outer.all) {
+        refused = board.ReplayColumns(number, calls, rows, argument_data, argument_columns, value_data, value_columns,
+                                      none);
+    } else {
+        // The calls from outside alone, their rows renumbered among themselves.
+        std::vector<double> given_rows(kept.size());
+        std::vector<unsigned char> given_none(none != nullptr ? kept.size() : 0);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            given_rows[i] = outer.row(rows[kept[i]]);
+            if (none != nullptr)
+                given_none[i] = none[kept[i]];
+        }
+        const std::vector<double> given_arguments =
+            argument_data != nullptr ? kept_matrix(argument_data, calls, argument_columns, kept) : std::vector<double>();
+        const std::vector<double> given_values =
+            value_data != nullptr ? kept_matrix(value_data, calls, value_columns, kept) : std::vector<double>();
+        refused = board.ReplayColumns(number, kept.size(), given_rows.data(),
+                                      argument_data != nullptr ? given_arguments.data() : nullptr, argument_columns,
+                                      value_data != nullptr ? given_values.data() : nullptr, value_columns,
+                                      none != nullptr ? given_none.data() : nullptr);
+    }
+    if (refused != 0)
         return true;  // refused by the board, which says why when the replay would start
     std::snprintf(what, sizeof what, "LOG.%s.values", name);
-    return (!ragged_arguments || hand_windows(refusal, board, number, arguments, calls)) &&
-           (!ragged_values || hand_blocks(refusal, board, number, values, calls, mxGetPr(call), what, channels));
+    return (!ragged_arguments || hand_windows(refusal, board, number, arguments, calls, kept)) &&
+           (!ragged_values || hand_blocks(refusal, board, number, values, calls, rows, what, channels, kept, outer));
 }
 
 // The row from which change i holds. A log gives the variables at each
@@ -311,7 +423,7 @@ double opening_row(const double *rows, std::size_t changes, std::size_t i, doubl
 // the variables to the simulation. Refusals name the row of
 // LOG.variables, counted from 1.
 bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, std::size_t calls_count,
-                    Channels &channels)
+                    Channels &channels, const Outer &outer)
 {
     const mxArray *variables = field(log, "variables");
     if (variables == nullptr)
@@ -330,7 +442,12 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
     static const char *const known[] = {"nChans", "Status", "Usemouse"};
     static const char *const takes[] = {"one value", "seven values, a column", "one value"};
     static const std::size_t size[] = {1, 7, 1};
-    const double *rows = mxGetPr(call);
+    const double *logged = mxGetPr(call);
+    std::vector<double> seen(outer.all ? 0 : changes);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        seen[i] = outer.seen(logged[i]);
+    const double *rows = outer.all ? logged : seen.data();  // as the board counts them
+    const std::size_t board_calls = outer.calls(calls_count);
     double last = 0;  // the latest row given so far
     for (std::size_t i = 0; i < changes; ++i) {
         char name[16] = "";
@@ -343,11 +460,11 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
         if (variable < 0)
             return refuse(refusal, "notLog", "expected LOG.variables.name{%zu} as 'nChans', 'Status' or 'Usemouse'.",
                           i + 1);
-        if (!(rows[i] == std::trunc(rows[i]) && rows[i] >= 0 && rows[i] <= static_cast<double>(calls_count)))
+        if (!(logged[i] == std::trunc(logged[i]) && logged[i] >= 0 && logged[i] <= static_cast<double>(calls_count)))
             return refuse(refusal, "notLog",
                           "LOG.variables.call(%zu) (%s) is %.17g; expected a row of LOG.calls, 0 ... %zu "
                           "(0 for the values at a part's opening).",
-                          i + 1, name, rows[i], calls_count);
+                          i + 1, name, logged[i], calls_count);
         const double *data = nullptr;
         std::size_t count = 0;
         if (!cell_doubles(refusal, values, changes, i, 0, "LOG.variables.value", data, count))
@@ -361,7 +478,7 @@ bool hand_variables(Refusal &refusal, const Board &board, const mxArray *log, st
             (variable == 2 && !(whole && data[0] >= 0 && data[0] <= 255)))
             return refuse(refusal, "notLog", "LOG.variables.value{%zu} (%s) is %.17g; %s is a whole number in %s.",
                           i + 1, name, data[0], name, variable == 0 ? "-2^31 ... 2^31 - 1" : "0 ... 255");
-        const double from = opening_row(rows, changes, i, last, calls_count);
+        const double from = opening_row(rows, changes, i, last, board_calls);
         board.ReplayVariable(from, variable, data, count);
         if (variable == 0)
             channels.add(from, data[0]);
@@ -392,9 +509,10 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log, Flags fo
     const mxArray *format = field(log, "format");
     if (!is_real_double(format) || mxGetNumberOfElements(format) != 1)
         return refuse(refusal, "notLog", "expected LOG as the struct that kivtrace('read') returns: it has no format.");
-    if (mxGetPr(format)[0] != kFormat)
-        return refuse(refusal, "format", "LOG is a log of format %.17g; kivsim replays format %d.",
-                      mxGetPr(format)[0], kFormat);
+    const double given = mxGetPr(format)[0];
+    if (!(given >= kOldestFormat && given <= kNewestFormat && given == std::trunc(given)))
+        return refuse(refusal, "format", "LOG is a log of format %.17g; kivsim replays formats %d and %d.", given,
+                      kOldestFormat, kNewestFormat);
     if (!same_names(field(log, "names")))
         return refuse(refusal, "notLog", "expected LOG.names as the 18 KivControl operations, Kiv_Init ... Anaout.");
     const mxArray *calls = field(log, "calls");
@@ -403,25 +521,43 @@ bool hand_log(Refusal &refusal, const Board &board, const mxArray *log, Flags fo
     if (!double_column(refusal, operation, "LOG.calls.operation", count))
         return false;
     const double *result = nullptr;
-    const unsigned char *threw = nullptr;
-    std::vector<unsigned char> threw_held;
+    const unsigned char *threw = nullptr, *inner = nullptr;
+    std::vector<unsigned char> threw_held, inner_held;
     if (!doubles(refusal, field(calls, "result"), "LOG.calls.result", count, result) ||
-        !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, form, threw_held, threw))
+        !flags(refusal, field(calls, "threw"), "LOG.calls.threw", count, form, threw_held, threw) ||
+        !flags(refusal, field(calls, "inner"), "LOG.calls.inner", count, form, inner_held, inner))
         return false;
+    const double *time = nullptr;
     for (const char *name : {"time", "duration"}) {  // not replayed, but a LOG in rows is no LOG
         const mxArray *times = field(calls, name);
         char what[32];
         std::snprintf(what, sizeof what, "LOG.calls.%s", name);
         if (times != nullptr && !column(refusal, times, what, count))
             return false;
+        if (times != nullptr && name[0] == 't' && is_real_double(times) && mxGetNumberOfElements(times) == count)
+            time = mxGetPr(times);
     }
-    board.ReplayNew(count, mxGetPr(operation), result, threw);
+    const Outer outer = outer_calls(inner, time, count);
+    if (outer.all) {
+        board.ReplayNew(count, mxGetPr(operation), result, threw);
+    } else {
+        std::vector<double> operations, results;
+        std::vector<unsigned char> threws;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (inner[r])
+                continue;
+            operations.push_back(mxGetPr(operation)[r]);
+            results.push_back(result[r]);
+            threws.push_back(threw != nullptr ? threw[r] : 0);
+        }
+        board.ReplayNew(outer.count, operations.data(), results.data(), threw != nullptr ? threws.data() : nullptr);
+    }
     Channels channels;  // first, so that the blocks can be checked against nChans
-    if (!hand_variables(refusal, board, log, count, channels))
+    if (!hand_variables(refusal, board, log, count, channels, outer))
         return false;
     for (int number = 1; number <= kivrender::kOperationCount; ++number) {
         const mxArray *calls_of = field(log, kivrender::kOperationNames[number - 1]);
-        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of, channels, form))
+        if (calls_of != nullptr && !hand_operation(refusal, board, number, calls_of, channels, outer, form))
             return false;
     }
     return true;

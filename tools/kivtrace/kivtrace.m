@@ -7,7 +7,12 @@
 %   S = kivtrace('summary', LOG) prints and returns the calls' figures.
 %   kivtrace('plot', LOG) draws the durations and intervals of the calls;
 %   kivtrace('plot', LOG, PNG_FILE) saves that figure as a PNG file.
-%   LOG may also be a file name in 'summary' and 'plot': it is read first.
+%   kivtrace('text', LOG, FILE) writes the calls as lines of text to FILE;
+%   kivtrace('text', LOG) prints them.
+%   LOG may also be a file name in 'summary', 'plot' and 'text': it is read
+%   first.
+%   S = kivtrace('status') says whether calls are being recorded, and where.
+%   kivtrace with no inputs prints the same in one or two lines.
 %
 %   The log is written by the kivtrace proxy, described first; the
 %   commands follow.
@@ -33,53 +38,79 @@
 %   the first function called fails as if KivControl were missing.
 %
 %   Where the log goes: the file named by the environment variable
-%   KIVTRACE_LOG when it is set (new lines are appended to it; a second
-%   process given the same file while the first writes it logs to a
-%   default file of its own, whose header says why); otherwise
-%   a new file kivtrace-<yyyymmdd>-<hhmmss>-<process id>.log in the user's
-%   temporary folder: on Linux TMPDIR, else TEMP, else /tmp; on Windows
-%   the folder tempdir names. Nothing prints its name; in MATLAB or Octave
-%   look for the newest kivtrace-*.log in tempdir, e.g.
-%     dir (fullfile (tempdir, "kivtrace-*.log"))
-%   Set KIVTRACE_LOG before MATLAB or Octave starts (or before the first
-%   call of any of these functions): the log opens when KivControl loads.
+%   KIVTRACE_LOG when it is set (appended to); otherwise
+%   kivtrace-<yyyymmdd>-<hhmmss>-<process id>.log in the user's temporary
+%   folder: on Linux TMPDIR, else TEMP, else /tmp; on Windows the folder
+%   tempdir names. One MATLAB or Octave session keeps one log: after
+%   clear all or clear mex the proxy loads again and goes on in the same
+%   file; a new default log starts only in a new session, or when the log
+%   is full (its header then names the one before). A KIVTRACE_LOG that
+%   cannot be the log is refused for a default log, whose header names the
+%   refused file and why: its folder is missing, it is no regular file,
+%   another process is writing it (a second session given the same file),
+%   or it lies where a lost connection or a full disk would stop MATLAB
+%   at a write into the mapped file (Windows: a network, removable or
+%   compressed drive; Linux: NFS, SMB, FUSE and the like). Memory (tmpfs)
+%   is fine.
+%   As it opens the log the proxy prints one line to the standard error
+%   of MATLAB or Octave (the terminal it was started from) saying where
+%   it logs and why a KIVTRACE_LOG was refused; kivtrace (below) says the
+%   same from within. Set KIVTRACE_LOG before MATLAB or Octave starts (or
+%   before the first call of any of these functions, or before clear all):
+%   the log opens when KivControl loads.
 %
-%   What it holds (format 2): a header (the date and time it opened, the
-%   path of the real library, the process id), then one line per call, e.g.
-%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
-%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
-%   the microseconds since the log opened, the call with its arguments
-%   exactly as the library received them, its result, how long the real
-%   library took, what the call wrote into the caller's area, and the
+%   What it holds (format 3, binary; docs/kivtrace-log.md): a header (the
+%   date and time it opened, the path of the real library, the process
+%   id, the clock), then one record per call: the operation with its
+%   arguments exactly as the library received them, its result, when it
+%   started and how long the real library took, what it wrote into the
+%   caller's area, whether the real library made the call itself, and the
 %   variables nChans, Status and Usemouse where they changed. The raw
 %   blocks of get_Rawtrace go to a second file beside the log, its name
-%   with .blocks added. Each line is stored whole as the call returns, so
-%   a crash loses at most the call in flight. After clear all the log goes
-%   on: in the same file with KIVTRACE_LOG, else in a new one whose header
-%   names the previous one. kivtrace('read') below reads it all back.
+%   with .blocks added. Each record is stored whole as the call returns,
+%   its block before it, so a crash or a kill loses at most the call in
+%   flight. Times are the processor's cycle counter (where it runs at a
+%   constant rate) calibrated against the system's monotonic clock every
+%   second: microseconds since the log opened, to within one. A child of
+%   the process (fork) leaves the log alone; its own calls, if any, go to
+%   a default log of its own. kivtrace('read') below reads it all back,
+%   kivtrace('text') writes it as lines of text.
 %
-%   Size: the log stops when it and its blocks file reach 1000 MB together
-%   (10^6 bytes each), with a last line saying so; the environment
-%   variable KIVTRACE_LIMIT_MB sets another limit. Calls go on whether or
-%   not they are logged, also when the log cannot be opened.
+%   Size: by default the log goes on until its disk would keep less than
+%   10 % of its size or 2 GB free, whichever is more (a lab's day of
+%   recording fits where the disk does); the environment variable
+%   KIVTRACE_LIMIT_MB sets a fixed limit on the log and its blocks file
+%   together (10^6 bytes a MB). A log that stops says why in its last
+%   record and in kivtrace('status'). Calls go on whether or not they are
+%   logged, also when the log cannot be opened.
 %
-%   Cost: a fraction of a microsecond per call.
+%   Cost: some 200 instructions a call, a few tens of nanoseconds; a raw
+%   block costs a copy of it. No call waits for the disk: a thread of the
+%   log's own, at normal priority whatever MATLAB's, readies the file
+%   ahead.
 %
 %   READING A LOG: LOG = kivtrace('read', FILE)
 %
 %   A struct laid out in columns, so that an hour of calls at 1 kHz fits
 %   in memory and plots at once:
-%     LOG.format      2, the log's format.
+%     LOG.format      the format of the log's first part: 3, or 2 for a
+%                     log of an earlier version (both read into the same
+%                     struct).
 %     LOG.header      date, library, process, file (the last file
 %                     read), blocks (its blocks file of the raw traces),
 %                     previous (the file of the part before the first one
 %                     read, '' for none), parts, files (the files read,
-%                     in the session's order).
+%                     in the session's order), clock (the monotonic clock
+%                     in ns when the first part opened, NaN when the log
+%                     does not say).
 %     LOG.names       1 x 18 cell of the KivControl operation names.
 %     LOG.calls       one row per call, N x 1 columns: time (s since the
 %                     session's first part opened), operation (its index in names), result
 %                     (NaN for get_Noise, ShiftOffset, SetZero and a call
-%                     that threw), duration (s), threw (logical).
+%                     that threw), duration (s), threw (logical), inner
+%                     (logical: a call the real library made itself,
+%                     inside a call or as it loaded; kivsim's replay
+%                     passes over them; false in format 2).
 %     LOG.<name>      for each operation called, e.g. LOG.get_Eye: call
 %                     (its rows in calls), arguments (one row per call;
 %                     for Set_Window an n x 5 cell {count, windows, shape,
@@ -121,6 +152,10 @@
 %   alone. The file KIVTRACE_LOG names is not looked for. Reading a file
 %   named, it prints the files when it joined more than one.
 %
+%   A part of a log that is damaged, or whose header a killed process
+%   never finished, is passed over up to the next part, counted as lost.
+%   A read that takes more than 2 s prints how far it is every 2 s.
+%
 %   S = kivtrace('summary', LOG)
 %
 %   Prints, for each operation called, the number of calls, the median,
@@ -155,8 +190,55 @@
 %   line of where it is about every 2 s, starting with "kivtrace: ";
 %   nothing when it is quick.
 %
+%   kivtrace('text', LOG, FILE) and kivtrace('text', LOG)
+%
+%   Writes the calls of LOG as lines of text into FILE (FILE '-', or no
+%   FILE, prints them), one line per call as a text viewer shows them:
+%          158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4
+%         2562  get_Eye(area) -> 0  [0.412 us]  = [0.1 -2.5]
+%   the microseconds since the log opened, the call with its arguments as
+%   the library received them, its result (exception when it threw), how
+%   long the real library took, what the call wrote into the caller's
+%   area (a raw block as "block OFFSET 1024xN", where a blocks file of the
+%   blocks one after the other holds it), the variables that changed, and
+%   "(inner)" for a call the real library made itself.
+%   "# at open" lines give the variables as each part of the log opened.
+%   The text is a log of format 2: kivtrace('read') reads it back to the
+%   same values (times to the microsecond, durations to the nanosecond),
+%   the raw blocks from the blocks file it names, at the places given.
+%
+%   S = kivtrace('status') and kivtrace
+%
+%   Asks the KivControl that the functions have loaded in this session.
+%   Behind the proxy:
+%     S.recording  true while calls are logged.
+%     S.library    the real library behind the proxy.
+%     S.log        the log's file.
+%     S.calls      calls logged in the log's current part.
+%     S.bytes      bytes of the log and its blocks file together.
+%     S.limit      the bytes they may reach (KIVTRACE_LIMIT_MB, else as
+%                  the disk's free space allows now).
+%     S.stopped    why logging stopped, '' while it goes on.
+%     S.refused    why the file KIVTRACE_LOG names is not the log (it
+%                  cannot be opened, another process writes it, or it is
+%                  on a network, removable or compressed drive), '' if not.
+%     S.proxy      true: the kivtrace proxy is in front of the library.
+%     S.loaded     true: a KivControl is loaded in this session.
+%     S.simulated  true: the library (behind the proxy or not) is the
+%                  simulated board.
+%   Without the proxy S.recording is false and S.library names the
+%   library the functions use; before any function has run, the one
+%   beside them that the first will load (S.loaded false). Nothing is
+%   loaded or opened to answer. kivtrace with no inputs prints S as one or
+%   two lines, e.g.
+%     kivtrace: recording, 1523 calls (0.2 MB of 1000.0 MB) in /tmp/kivtrace-20260105-101500-4242.log
+%       real library: /home/lab/kiv/libKivControl-real.so
+%   When the proxy opens its log it also prints one line to the process's
+%   standard error (the terminal MATLAB or Octave was started from) saying
+%   where it logs, and why a KIVTRACE_LOG was refused.
+%
 %   Errors, each kiv:kivtrace:<reason>:
-%     unknownCommand  the command is not read, summary or plot.
+%     unknownCommand  the command is not read, summary, plot, text or status.
 %     notFileName     FILE or PNG_FILE is not a file name, as text.
 %     noLog           kivtrace('read') found no kivtrace-*.log in tempdir.
 %     cannotOpen      FILE cannot be opened (it does not exist, say).
@@ -172,8 +254,8 @@
 %     unknownOption   read is given something else than 'part' after
 %                     FILE.
 %     notPng          PNG_FILE does not end in .png.
-%     cannotWrite     PNG_FILE cannot be written (its folder does not
-%                     exist, say).
+%     cannotWrite     PNG_FILE, or the FILE of 'text', cannot be written
+%                     (its folder does not exist, say).
 %     notLog          LOG is no struct that kivtrace('read') returned.
 %     tooManyInputs   more inputs than the command takes.
 %   Every message starts with "kivtrace: ".
@@ -190,9 +272,13 @@
 
 function varargout = kivtrace(command, varargin)
 if nargin == 0
-  command = '';
+  status = kivtrace_status({}, nargout == 0);
+  if nargout > 0
+    varargout{1} = status;
+  end
+  return
 end
-commands = {'read', 'summary', 'plot'};
+commands = {'read', 'summary', 'plot', 'text', 'status'};
 if ~(ischar(command) && size(command, 1) <= 1) && ~(isa(command, 'string') && numel(command) == 1)
   command = '';
 end
@@ -206,6 +292,18 @@ switch char(command)
     end
   case 'plot'
     kivtrace_plot(varargin{:});
+  case 'text'
+    log = kivtrace_given(varargin, 2);
+    file = '-';
+    if numel(varargin) == 2
+      file = kivtrace_file_name(varargin{2}, 'The text file');
+    end
+    kivtrace_text(log, file);
+  case 'status'
+    status = kivtrace_status(varargin, nargout == 0);
+    if nargout > 0
+      varargout{1} = status;
+    end
   otherwise
     error('kiv:kivtrace:unknownCommand', 'kivtrace: the command must be one of: %s.', strjoin(commands, ', '));
 end

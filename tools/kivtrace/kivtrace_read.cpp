@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "logread.h"
+#include "raise.h"
 
 #if defined(_WIN32)
 #define KIV_EXPORT __declspec(dllexport)
@@ -12,12 +13,18 @@
 #define KIV_EXPORT __attribute__((visibility("default")))
 #endif
 
+namespace {
+
+char message[4096 + 1400];
+
+}  // namespace
+
 extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     (void)nlhs;
     char path[4096];
     if (nrhs != 1 || !mxIsChar(prhs[0]) || mxGetString_700(prhs[0], path, sizeof path) != 0)
-        mexErrMsgIdAndTxt("kiv:kivtrace:notFileName", "The log must be named by a file name, as text.");
+        kivlog::raise_error("kiv:kivtrace:notFileName", "kivtrace: the log must be named by a file name, as text.");
 
     kivlog::Problem problem;
     kivlog::Outcome outcome;
@@ -25,17 +32,22 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
     if (log == nullptr) {
         char identifier[64];
         std::snprintf(identifier, sizeof identifier, "kiv:kivtrace:%s", problem.reason);
-        mexErrMsgIdAndTxt(identifier, "%s", problem.message);
+        std::snprintf(message, sizeof message, "kivtrace: %s", problem.message);
+        kivlog::raise_error(identifier, message);
     }
-    if (outcome.lost > 0)
-        mexWarnMsgIdAndTxt("kiv:kivtrace:lostBytes",
-                           "%.0f bytes of %s could not be read (a damaged or cut last line, or lines past zero bytes, "
-                           "stored while the log was read or past a hole) and are skipped.",
-                           outcome.lost, path);
-    if (outcome.zeros > 0)
-        mexWarnMsgIdAndTxt("kiv:kivtrace:zeroTail",
-                           "%s ends in %.0f zero bytes, room the proxy had not written yet (the log is still open, or "
-                           "its process was killed); they are skipped.",
-                           path, outcome.zeros);
+    if (outcome.lost > 0) {
+        std::snprintf(message, sizeof message,
+                      "kivtrace: %.0f bytes of %s could not be read (a damaged or cut last line, the call in flight, "
+                      "or lines past zero bytes, stored while the log was read or past a hole) and are skipped.",
+                      outcome.lost, path);
+        kivlog::warn("kiv:kivtrace:lostBytes", message);
+    }
+    if (outcome.zeros > 0) {
+        std::snprintf(message, sizeof message,
+                      "kivtrace: %s ends in %.0f zero bytes, room the proxy had not written yet (the log is still "
+                      "open, or its process was killed); they are skipped.",
+                      path, outcome.zeros);
+        kivlog::warn("kiv:kivtrace:zeroTail", message);
+    }
     plhs[0] = log;
 }

@@ -1,13 +1,24 @@
-// The kivtrace log files (log.h). Each is written through a window of a
-// shared writable mapping of it (mmap MAP_SHARED on Linux, a file mapping
-// view on Windows): a line costs the stores of its bytes, and what was
-// stored stays the kernel's when the process dies. The files grow in
-// large steps, with their room reserved on disk first (a full disk stops
-// the log instead of faulting the process later), and are cut to their
-// written length when the log closes. A default log is a new file,
-// created exclusively (and on Linux with mode 0600), so that a file or
-// link planted under its name in a shared temporary folder is never
-// written through.
+// The kivtrace log's writer (log.h), format 3 (record.h).
+//
+// Each of the two files is written through views: shared writable
+// mappings of kViewBytes of the file, view i at offset i x kViewBytes,
+// each reaching kOverlap further into the next, so that a record that
+// starts in view i lies whole in it. A thread of the log's own, the
+// helper, maps views ahead of the writer, grows the files ahead of it
+// (room reserved on disk), has the kernel make the pages the writer will
+// store into next, and unmaps the views behind it. So a call costs the
+// stores of its record: no call maps, unmaps, grows a file or writes one.
+// When the writer overtakes the helper it makes the room itself, once.
+// The helper also pairs the clock with the monotonic clock every second
+// (the next call stores the pair) and, without KIVTRACE_LIMIT_MB, keeps
+// the limit where the disk's free space stays at 10 % of its size or
+// 2 GB, whichever is more. It runs at normal priority or lower, whatever
+// the host's.
+//
+// A record is stored field by field and its head last, in one store: a
+// kill leaves the records before it whole and the one in flight headless,
+// which a reader passes over. A raw block is stored whole in the blocks
+// file before the record that names it.
 //
 // Everything here is constant-initialised: on Linux a real library's own
 // initialiser may call an operation, and so log, before this library's
@@ -21,245 +32,177 @@
 #include <ctime>
 #include <mutex>
 
-#include "render.h"
+#include "logplace.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
 
-namespace {
-
-constexpr double kDefaultLimitMb = 1000;
-constexpr uint64_t kTextStep = uint64_t{16} << 20;    // the log grows 16 MiB at a time
-constexpr int kNameAttempts = 100;                    // kivtrace-<stamp>-<pid>.log, then -1, -2, ...
-constexpr size_t kBlockRows = 1024;
-constexpr int kStatusShown = 7;
-constexpr size_t kPathChars = 4096;
-constexpr char kStopped[] = "# log stopped: it reached its size limit (KIVTRACE_LIMIT_MB); later calls are not logged\n";
-constexpr char kColumns[] = "# columns: microseconds since the part opened, the call, -> its result,"
-                            " [microseconds the call took], = the values it wrote, | the variables that changed\n";
-// The most a call's line takes beyond its call, result and values: the
-// time, the separators, the duration and every variable, or the line
-// saying the log stopped.
-constexpr size_t kLineExtra = 160 + (kStatusShown + 3) * (kivrender::kShortestChars + 1) + sizeof kStopped;
-
-#ifdef _WIN32
-using File = HANDLE;
-using Char = wchar_t;
-#else
-using File = int;
-using Char = char;
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define KIVTRACE_TSC 1
 #endif
 
-// One file, written through a window of a shared mapping of it that ends
-// where the file ends.
-struct Mapped {
-    bool open = false;
-    File file{};
+namespace {
+
+namespace r = kivtrace::log3;
+using kivtrace::File;
+
+constexpr int kViewShift = 26;
+constexpr uint64_t kViewBytes = uint64_t{1} << kViewShift;  // 64 MiB
+constexpr uint64_t kOverlap = r::kMaxRecord;
+constexpr uint64_t kViewSpan = kViewBytes + kOverlap;
+constexpr uint64_t kRing = 4;   // views mapped at once: the writer's, the one behind, two ahead
+constexpr uint64_t kAhead = 2;  // views mapped ahead of the writer's
+constexpr uint64_t kGrowStep = uint64_t{8} << 20;  // the files grow 8 MiB at a time
+constexpr uint64_t kPageChunk = uint64_t{1} << 20;  // pages made a MiB at a time
+constexpr uint64_t kPageBytes = 4096;
+constexpr uint64_t kTail = sizeof(r::CalibrationRecord) + sizeof(r::ClosingRecord);
+constexpr double kKeepFree = 0.10;          // of the disk's size
+constexpr uint64_t kKeepFreeLeast = 2000000000;  // 2 GB
+constexpr int kPollMs = 10;
+constexpr size_t kStatusShown = 7;
+
+// A view of a file: bytes [index x kViewBytes, + kViewSpan) at data.
+struct View {
+    char *data = nullptr;
+    uint64_t index = 0;
 #ifdef _WIN32
     HANDLE mapping = nullptr;
 #endif
-    char *view = nullptr;
-    uint64_t viewStart = 0;  // the file offset of view[0]
-    uint64_t size = 0;       // the file's size
-    uint64_t length = 0;     // the bytes written
-    uint64_t step = 0;       // what the file grows by
 };
 
-// The variables as the log last showed them.
-struct Shown {
-    int32_t nChans;
-    double Status[kStatusShown];
-    unsigned char Usemouse;
+// One of the two files, as the writer and the helper share it.
+struct Stream {
+    File file{};
+    bool open = false;
+    uint64_t length = 0;  // bytes written: the writer's, under `lock`
+    std::atomic<uint64_t> written{0};  // `length`, for the helper
+    // Bytes from 0 that the writer may store into: mapped by the views and
+    // within the file; and where the bytes of the views mapped end, their
+    // overlaps aside (a record that starts there has no view yet). Set
+    // under `viewsLock`.
+    std::atomic<uint64_t> room{0}, viewsEnd{0};
+    View views[kRing];     // view i in views[i % kRing]
+    uint64_t mappedFrom = 0, mappedTo = 0;  // the views mapped: [from, to)
+    uint64_t size = 0;     // the file's size as grown
+    uint64_t made = 0;     // pages made ready up to here
+    uint64_t makeAhead = 0;  // how far ahead of the writer to make pages
+    uint64_t roomAhead = 0;  // and to grow the file
+    // The writer's own: where offset `at` of its view is (base + at), how
+    // far it may store through that view without asking again, and where
+    // the next view's own bytes start: a record that starts there goes
+    // through that view, whose pages the helper made.
+    char *base = nullptr;
+    uint64_t baseEnd = 0, baseNext = 0;
 };
+
+enum Phase : int { kClosed = 0, kOpen = 1, kForked = 2 };
 
 struct Log {
-    Mapped text, blocks;
-    uint64_t opened = 0;  // now() when the part opened
-    uint64_t limit = 0;   // bytes the two files may reach together
-    uint64_t calls = 0;   // calls logged in this part
-    kivtrace::Variables variables{};
-    Shown shown{};
+    kivtrace::Place place{};
+    Stream text, blocks;
+    r::Clock clock = r::kClockMonotonic;
+    double ticksPerSecond = 1e9;
+    uint64_t calls = 0;
+    bool fixedLimit = false;
+    std::atomic<uint64_t> limit{0};
+    kivtrace::Variables variables{};  // never null: see open_part
+    uint8_t exported = 0;             // r::VariableBit: those the library has
+    r::Variables shown{};  // the variables as the log last showed them
+    uint8_t stopReason = 0;  // r::Stop once the part ended
+    // The helper's pair of clocks, handed to the writer under `pairSequence`
+    // (odd while it is being changed).
+    std::atomic<uint32_t> pairSequence{0};
+    std::atomic<uint64_t> pairTicks{0}, pairMonotonic{0};
+    std::atomic<bool> pairWaiting{false};
+    std::atomic<bool> helperStop{false};
+    bool helperRunning = false;
+    bool helperWanted = false;  // Windows: the helper starts with the next call
 };
 
-std::mutex lock;  // one line at a time, whichever thread calls
-std::atomic<bool> logOpen{false};
-Log state;  // the one log of this process
-uint64_t granularity = 0;  // the alignment of a view's start
-
-// --- Text at a pointer, for lines assembled in place -------------------
-
-char *put(char *out, const char *text, size_t length)
-{
-    std::memcpy(out, text, length);
-    return out + length;
-}
-
-char *put(char *out, const char *text) { return put(out, text, std::strlen(text)); }
-
-char *put(char *out, uint64_t value) { return kivrender::decimal(out, value); }
-
-// `value` right-aligned in at least `width` places padded with `pad`.
-char *put(char *out, uint64_t value, size_t width, char pad)
-{
-    char digits[24];
-    const size_t n = static_cast<size_t>(kivrender::decimal(digits, value) - digits);
-    for (size_t k = n; k < width; ++k)
-        *out++ = pad;
-    return put(out, digits, n);
-}
-
-char *put_values(char *out, const double *values, size_t count)
-{
-    *out++ = '[';
-    for (size_t k = 0; k < count; ++k) {
-        if (k)
-            *out++ = ' ';
-        out = kivrender::shortest(out, values[k]);
+// One record at a time, whichever thread calls. A call holds it for the
+// stores of one record, so a waiter spins, and after a while (a holder
+// that lost its processor) sleeps a little, which lets any holder run
+// whatever the waiter's priority.
+class RecordLock {
+public:
+    void lock()
+    {
+        if (held_.exchange(true, std::memory_order_acquire))
+            wait();
     }
-    *out++ = ']';
-    return out;
-}
+    void unlock() { held_.store(false, std::memory_order_release); }
 
-// --- The files ----------------------------------------------------------
-
-// The limit in bytes from $KIVTRACE_LIMIT_MB (1 MB = 10^6 bytes): a
-// positive number, else the default.
-uint64_t size_limit()
-{
-    const char *text = std::getenv("KIVTRACE_LIMIT_MB");
-    double mb = kDefaultLimitMb;
-    if (text && *text) {
-        char *end = nullptr;
-        const double given = std::strtod(text, &end);
-        if (end && *end == '\0' && given > 0 && given < 1e12)
-            mb = given;
-    }
-    return static_cast<uint64_t>(mb * 1e6);
-}
-
-// The local date and time, for the header and the default file name.
-struct tm local_time(time_t seconds = std::time(nullptr))
-{
-    struct tm parts;
-#ifdef _WIN32
-    localtime_s(&parts, &seconds);
-#else
-    localtime_r(&seconds, &parts);
+private:
+    __attribute__((noinline, cold)) void wait()
+    {
+        for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+            while (held_.load(std::memory_order_relaxed)) {
+                if (spins++ < 1000) {
+#ifdef KIVTRACE_TSC
+                    _mm_pause();
 #endif
-    return parts;
-}
-
-// A default log's name, kivtrace-<stamp>-<pid>[-<n>].log: true, with its
-// stamp and n, when `name` is one of process `pid`.
-template <typename C>
-bool default_name(const C *name, unsigned long pid, C stamp[16], unsigned long &n)
-{
-    const char prefix[] = "kivtrace-";
-    for (size_t k = 0; prefix[k]; ++k)
-        if (name[k] != static_cast<C>(prefix[k]))
-            return false;
-    name += sizeof prefix - 1;
-    for (size_t k = 0; k < 15; ++k) {
-        const bool dash = k == 8;
-        if (dash ? name[k] != '-' : (name[k] < '0' || name[k] > '9'))
-            return false;
-        stamp[k] = name[k];
+                } else {
+                    pause();
+                }
+            }
+        }
     }
-    stamp[15] = 0;
-    name += 15;
-    unsigned long numbers[2] = {0, 0};
-    int count = 0;
-    while (count < 2 && *name == '-' && name[1] >= '0' && name[1] <= '9') {
-        ++name;
-        while (*name >= '0' && *name <= '9')
-            numbers[count] = numbers[count] * 10 + static_cast<unsigned long>(*name++ - '0');
-        ++count;
+    static void pause()
+    {
+#ifdef _WIN32
+        Sleep(0);
+#else
+        const struct timespec t = {0, 2000};
+        nanosleep(&t, nullptr);
+#endif
     }
-    const char suffix[] = ".log";
-    for (size_t k = 0; k < sizeof suffix; ++k)
-        if (name[k] != static_cast<C>(suffix[k]))
-            return false;
-    n = count == 2 ? numbers[1] : 0;
-    return count >= 1 && numbers[0] == pid;
-}
+    std::atomic<bool> held_{false};
+};
+RecordLock lock;
+std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
+std::mutex pagesLock;  // held while the helper makes pages in a view; taken before viewsLock
+std::atomic<int> phase{kClosed};
+Log state;
+#ifndef _WIN32
+bool useTsc = false;  // ticks() reads the time-stamp counter
+#endif
+char stoppedText[128] = "";
+char lastPath[kivtrace::kPathChars] = "";
+// What a forked child needs to open a log of its own.
+char savedLibrary[kivtrace::kPathChars] = "";
+kivtrace::Variables savedVariables{};
 
-// A default log's stamp for the time `seconds`: YYYYMMDD-HHMMSS, local time.
-void stamp_of(time_t seconds, char stamp[16])
-{
-    const struct tm t = local_time(seconds);
-    std::strftime(stamp, 16, "%Y%m%d-%H%M%S", &t);
-}
-
-// True when `name` is a default log of `pid` later than the one of
-// `stamp` and `n` (none yet when `stamp` is empty), which it then becomes.
-// A log whose stamp is before `since` (the process's start) is another
-// process's that had the same id, and is passed over.
-template <typename C>
-bool newer(const C *name, unsigned long pid, const char since[16], C stamp[16], unsigned long &n)
-{
-    C found[16];
-    unsigned long foundN = 0;
-    if (!default_name(name, pid, found, foundN))
-        return false;
-    int after = 0;
-    for (size_t k = 0; k < 15 && since[k] && !after; ++k)
-        after = found[k] < static_cast<C>(since[k]) ? -1 : found[k] > static_cast<C>(since[k]) ? 1 : 0;
-    if (after < 0)
-        return false;
-    int order = stamp[0] ? 0 : 1;
-    for (size_t k = 0; k < 15 && !order; ++k)
-        order = found[k] < stamp[k] ? -1 : found[k] > stamp[k] ? 1 : 0;
-    if (order < 0 || (order == 0 && foundN <= n))
-        return false;
-    std::memcpy(stamp, found, sizeof found);
-    n = foundN;
-    return true;
-}
+// --- The files and their views, on each system ------------------------------
 
 #ifdef _WIN32
 
-unsigned long process_id() { return GetCurrentProcessId(); }
-
-// When this process started, in seconds since 1970; 0 when unknown.
-time_t process_start()
+uint64_t monotonic_ns()
 {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    const uint64_t ticks = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-    return static_cast<time_t>(ticks / 10000000u - 11644473600u);  // 100 ns since 1601
+    static const uint64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<uint64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER ticks;
+    QueryPerformanceCounter(&ticks);
+    const uint64_t t = static_cast<uint64_t>(ticks.QuadPart);
+    return t / frequency * 1000000000u + t % frequency * 1000000000u / frequency;
 }
-
-uint64_t view_granularity()
-{
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwAllocationGranularity;
-}
-
-// Readers may open it; another writer may not (see open_text).
-bool open_file(const Char *path, bool fresh, File &file)
-{
-    file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, fresh ? CREATE_NEW : OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file != INVALID_HANDLE_VALUE;
-}
-
-bool exists_already() { return GetLastError() == ERROR_FILE_EXISTS; }
-
-bool held_by_another() { return GetLastError() == ERROR_SHARING_VIOLATION; }
 
 uint64_t file_size(File file)
 {
@@ -267,7 +210,7 @@ uint64_t file_size(File file)
     return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
-bool read_at(File file, uint64_t offset, char *buffer, size_t length)
+bool read_at(File file, uint64_t offset, void *buffer, size_t length)
 {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
@@ -276,186 +219,92 @@ bool read_at(File file, uint64_t offset, char *buffer, size_t length)
     return ReadFile(file, buffer, static_cast<DWORD>(length), &n, &at) && n == length;
 }
 
-bool write_at(File file, uint64_t offset, const void *data, size_t length)
-{
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD n = 0;
-    return WriteFile(file, data, static_cast<DWORD>(length), &n, &at) && n == length;
-}
-
-// A mapping of the file as far as `end` grows it there.
-bool map_view(Mapped &m, uint64_t start, uint64_t end)
-{
-    m.mapping = CreateFileMappingW(m.file, nullptr, PAGE_READWRITE, static_cast<DWORD>(end >> 32),
-                                   static_cast<DWORD>(end), nullptr);
-    if (!m.mapping)
-        return false;
-    m.view = static_cast<char *>(MapViewOfFile(m.mapping, FILE_MAP_WRITE, static_cast<DWORD>(start >> 32),
-                                               static_cast<DWORD>(start), static_cast<SIZE_T>(end - start)));
-    if (!m.view) {
-        CloseHandle(m.mapping);
-        m.mapping = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void unmap_view(Mapped &m)
-{
-    UnmapViewOfFile(m.view);
-    CloseHandle(m.mapping);
-    m.view = nullptr;
-    m.mapping = nullptr;
-}
-
-void cut(File file, uint64_t length)
+bool set_size(File file, uint64_t length)
 {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
-    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
-        SetEndOfFile(file);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-void close_file(File file) { CloseHandle(file); }
-
-// The value of a variable of the process environment; false when unset.
-bool environment(const wchar_t *name, wchar_t *value, DWORD capacity)
+// Windows maps no further than the file reaches: a view's mapping grows
+// the file to the view's end, which reserves its room.
+bool grow(Stream &s, uint64_t end)
 {
-    const DWORD n = GetEnvironmentVariableW(name, value, capacity);
-    return n > 0 && n < capacity;
-}
-
-bool named_log(Char *path) { return environment(L"KIVTRACE_LOG", path, kPathChars); }
-
-bool temporary_folder(Char *folder)
-{
-    const DWORD n = GetTempPathW(kPathChars, folder);
-    if (n == 0 || n >= kPathChars - 64)
+    if (end <= s.size)
+        return true;
+    if (!set_size(s.file, end))
         return false;
-    if (folder[n - 1] == L'\\')
-        folder[n - 1] = 0;
+    s.size = end;
     return true;
 }
 
-void default_path(Char *path, const Char *folder, const struct tm &t, int attempt)
+bool map_view(Stream &s, View &v, uint64_t index)
 {
-    wchar_t suffix[16] = L"";
-    if (attempt)
-        _snwprintf(suffix, 16, L"-%d", attempt);
-    _snwprintf(path, kPathChars, L"%ls\\kivtrace-%04d%02d%02d-%02d%02d%02d-%lu%ls.log", folder, t.tm_year + 1900,
-               t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, process_id(), suffix);
-    path[kPathChars - 1] = 0;
+    const uint64_t start = index * kViewBytes, end = start + kViewSpan;
+    if (!grow(s, end))
+        return false;
+    v.mapping = CreateFileMappingW(s.file, nullptr, PAGE_READWRITE, static_cast<DWORD>(end >> 32),
+                                   static_cast<DWORD>(end), nullptr);
+    if (!v.mapping)
+        return false;
+    v.data = static_cast<char *>(MapViewOfFile(v.mapping, FILE_MAP_WRITE, static_cast<DWORD>(start >> 32),
+                                               static_cast<DWORD>(start), static_cast<SIZE_T>(kViewSpan)));
+    if (!v.data) {
+        CloseHandle(v.mapping);
+        v.mapping = nullptr;
+        return false;
+    }
+    v.index = index;
+    return true;
 }
 
-// The newest default log of this process in `folder`: its path, or "".
-void newest_part(const Char *folder, Char *path)
+void unmap_view(View &v)
 {
-    path[0] = 0;
-    wchar_t pattern[kPathChars];
-    _snwprintf(pattern, kPathChars, L"%ls\\kivtrace-*.log", folder);
-    pattern[kPathChars - 1] = 0;
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    char since[16] = "";
-    if (const time_t start = process_start())
-        stamp_of(start, since);
-    wchar_t stamp[16] = L"";
-    unsigned long n = 0;
-    do {
-        if (newer<wchar_t>(entry.cFileName, process_id(), since, stamp, n))
-            _snwprintf(path, kPathChars, L"%ls\\%ls", folder, entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    path[kPathChars - 1] = 0;
+    if (v.data) {
+        UnmapViewOfFile(v.data);
+        CloseHandle(v.mapping);
+    }
+    v = View{};
 }
 
-// A path as UTF-8, for the header.
-void utf8(const Char *path, char *out, size_t capacity)
+// Reading a page has Windows map it; the writer's first store then costs
+// no more than making it writable. (Never a store: the writer may be at it.)
+void make_pages(char *from, uint64_t bytes)
 {
-    if (!WideCharToMultiByte(CP_UTF8, 0, path, -1, out, static_cast<int>(capacity), nullptr, nullptr))
-        out[0] = 0;
+    volatile const char *p = from;
+    for (uint64_t k = 0; k < bytes; k += 4096)
+        (void)p[k];
 }
 
-void append_path(Char *path, const char *suffix)
+// The free-disk rule's limit for the files: their room now plus what the
+// disk may still give.
+bool disk_space(const kivtrace::Place &place, uint64_t &total, uint64_t &available)
 {
-    size_t n = wcslen(path);
-    while (*suffix && n + 1 < kPathChars)
-        path[n++] = static_cast<wchar_t>(*suffix++);
-    path[n] = 0;
-}
-
-const Char *base_name(const Char *path)
-{
-    const wchar_t *slash = wcsrchr(path, L'\\');
-    const wchar_t *other = wcsrchr(path, L'/');
+    wchar_t path[kivtrace::kPathChars];
+    if (!MultiByteToWideChar(CP_UTF8, 0, place.path, -1, path, kivtrace::kPathChars))
+        return false;
+    wchar_t *slash = wcsrchr(path, L'\\'), *other = wcsrchr(path, L'/');
     if (other > slash)
         slash = other;
-    return slash ? slash + 1 : path;
+    if (!slash)
+        return false;
+    slash[1] = 0;
+    ULARGE_INTEGER free, size;
+    if (!GetDiskFreeSpaceExW(path, &free, &size, nullptr))
+        return false;
+    total = size.QuadPart;
+    available = free.QuadPart;
+    return true;
 }
 
 #else
 
-unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
-
-// The start of a small file of /proc, as text; "" when it cannot be read.
-void read_proc(const char *path, char *text, size_t capacity)
+uint64_t monotonic_ns()
 {
-    text[0] = 0;
-    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return;
-    const ssize_t n = ::read(file, text, capacity - 1);
-    ::close(file);
-    text[n > 0 ? n : 0] = 0;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
-
-// When this process started, in seconds since 1970: the boot time and the
-// clock ticks from it to the start (the 22nd field of /proc/self/stat,
-// counted after the command's closing parenthesis); 0 when unknown.
-time_t process_start()
-{
-    char stat[1024], boot[8192];
-    read_proc("/proc/self/stat", stat, sizeof stat);
-    read_proc("/proc/stat", boot, sizeof boot);
-    const char *field = std::strrchr(stat, ')');
-    const char *btime = std::strstr(boot, "\nbtime ");
-    const long ticks = sysconf(_SC_CLK_TCK);
-    if (!field || !btime || ticks <= 0)
-        return 0;
-    for (int k = 2; k < 22 && field; ++k)
-        field = std::strchr(field + 1, ' ');
-    if (!field)
-        return 0;
-    const unsigned long long started = std::strtoull(field + 1, nullptr, 10);
-    const unsigned long long booted = std::strtoull(btime + 7, nullptr, 10);
-    return booted ? static_cast<time_t>(booted + started / static_cast<unsigned long long>(ticks)) : 0;
-}
-
-uint64_t view_granularity() { return static_cast<uint64_t>(sysconf(_SC_PAGESIZE)); }
-
-// Another writer may not have it at the same time (see open_text).
-bool open_file(const Char *path, bool fresh, File &file)
-{
-    // O_EXCL: never an existing file, nor the target of a link in its place.
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL | O_NOFOLLOW : 0);
-    file = open(path, flags, 0600);
-    if (file < 0)
-        return false;
-    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
-        close(file);
-        errno = EBUSY;
-        return false;
-    }
-    return true;
-}
-
-bool exists_already() { return errno == EEXIST; }
-
-bool held_by_another() { return errno == EBUSY; }
 
 uint64_t file_size(File file)
 {
@@ -463,707 +312,1273 @@ uint64_t file_size(File file)
     return fstat(file, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-bool read_at(File file, uint64_t offset, char *buffer, size_t length)
+bool read_at(File file, uint64_t offset, void *buffer, size_t length)
 {
     return pread(file, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
 }
 
-bool write_at(File file, uint64_t offset, const void *data, size_t length)
+bool set_size(File file, uint64_t length) { return ftruncate(file, static_cast<off_t>(length)) == 0; }
+
+// Reserves the file's room on disk as far as `end` (a full disk stops the
+// log instead of faulting a store later). Linux's own fallocate: glibc's
+// posix_fallocate may fall back to writing zeros, over what the writer
+// stores meanwhile. A file system without it is grown without a reserve.
+bool grow(Stream &s, uint64_t end)
 {
-    const char *bytes = static_cast<const char *>(data);
-    while (length > 0) {
-        const ssize_t n = pwrite(file, bytes, length, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        offset += static_cast<uint64_t>(n);
-        length -= static_cast<size_t>(n);
-    }
+    if (end <= s.size)
+        return true;
+    if (fallocate(s.file, 0, static_cast<off_t>(s.size), static_cast<off_t>(end - s.size)) != 0 &&
+        (errno != EOPNOTSUPP || !set_size(s.file, end)))
+        return false;
+    s.size = end;
     return true;
 }
 
-// Reserves the file's room on disk as far as `end`, then maps it.
-bool map_view(Mapped &m, uint64_t start, uint64_t end)
+// A view may reach past the file's end: the writer stores only below its
+// room, which the file holds.
+bool map_view(Stream &s, View &v, uint64_t index)
 {
-    if (end > m.size && posix_fallocate(m.file, static_cast<off_t>(m.size), static_cast<off_t>(end - m.size)) != 0)
+    void *data = mmap(nullptr, kViewSpan, PROT_READ | PROT_WRITE, MAP_SHARED, s.file,
+                      static_cast<off_t>(index * kViewBytes));
+    if (data == MAP_FAILED)
         return false;
-    void *view = mmap(nullptr, end - start, PROT_READ | PROT_WRITE, MAP_SHARED, m.file, static_cast<off_t>(start));
-    if (view == MAP_FAILED)
-        return false;
-    m.view = static_cast<char *>(view);
+    v.data = static_cast<char *>(data);
+    v.index = index;
     return true;
 }
 
-void unmap_view(Mapped &m)
-{
-    munmap(m.view, m.size - m.viewStart);
-    m.view = nullptr;
-}
-
-void cut(File file, uint64_t length)
-{
-    if (ftruncate(file, static_cast<off_t>(length)) != 0)
-        return;  // the reader skips a zero tail
-}
-
-void close_file(File file) { close(file); }
-
-bool named_log(Char *path)
-{
-    const char *named = std::getenv("KIVTRACE_LOG");
-    if (!named || !*named || std::strlen(named) >= kPathChars - 16)
-        return false;
-    std::strcpy(path, named);
-    return true;
-}
-
-bool temporary_folder(Char *folder)
-{
-    const char *found = std::getenv("TMPDIR");
-    if (!found || !*found)
-        found = std::getenv("TEMP");
-    if (!found || !*found)
-        found = "/tmp";
-    if (std::strlen(found) >= kPathChars - 64)
-        return false;
-    std::strcpy(folder, found);
-    return true;
-}
-
-void default_path(Char *path, const Char *folder, const struct tm &t, int attempt)
-{
-    char stamp[32], suffix[16] = "";
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-    if (attempt)
-        std::snprintf(suffix, sizeof suffix, "-%d", attempt);
-    const int n = std::snprintf(path, kPathChars, "%s/kivtrace-%s-%lu%s.log", folder, stamp, process_id(), suffix);
-    if (n < 0 || static_cast<size_t>(n) >= kPathChars)
-        path[0] = 0;  // the folder is too long for a name: no file opens there
-}
-
-// The newest default log of this process in `folder`: its path, or "".
-void newest_part(const Char *folder, Char *path)
-{
-    path[0] = 0;
-    DIR *dir = opendir(folder);
-    if (!dir)
-        return;
-    char since[16] = "", stamp[16] = "";
-    if (const time_t start = process_start())
-        stamp_of(start, since);
-    unsigned long n = 0;
-    while (const dirent *entry = readdir(dir))
-        if (newer<char>(entry->d_name, process_id(), since, stamp, n) &&
-            std::snprintf(path, kPathChars, "%s/%s", folder, entry->d_name) >= static_cast<int>(kPathChars))
-            path[0] = 0;
-    closedir(dir);
-}
-
-void utf8(const Char *path, char *out, size_t capacity) { std::snprintf(out, capacity, "%s", path); }
-
-void append_path(Char *path, const char *suffix) { std::strncat(path, suffix, kPathChars - std::strlen(path) - 1); }
-
-const Char *base_name(const Char *path)
-{
-    const char *slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
-#endif
-
-// --- Pages made ready ahead of the writer ---------------------------------
-//
-// A block stored into pages the page cache does not hold yet costs about
-// a microsecond a page more than the copy, as the kernel makes each one
-// inside the call. So on Linux a thread of the log's own prepares the
-// next view of the blocks file while the writer fills the current one:
-// it reserves the room on disk (fallocate), maps it shared and has the
-// kernel fault every page in for writing (MADV_POPULATE_WRITE), and a
-// block is then one memcpy. Views overlap by kViewOverlap, so that a block
-// that crosses the end of one lies whole in the next. A block no prepared
-// view holds is written with one write, as on Windows. The stores stay
-// the kernel's when the process dies, as the log's do; a killed process's
-// blocks file may end in zero bytes past its last block. The same thread
-// faults the log's own view in ahead of its lines, a chunk at a time, so
-// that no line stores into a page that is not there yet. The writer waits
-// for the thread only to move the log's view (for the chunk in progress,
-// if any) and when the log closes: the thread is stopped first, then the
-// files are cut to what they hold.
-
-#ifdef _WIN32
-
-void start_readier(File, uint64_t) {}
-void fault_in(char *, char *) {}
-void stop_faulting() {}
-bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
-{
-    return write_at(file, at, data, static_cast<size_t>(bytes));
-}
-void stop_readier() {}
-
-#else
-
-// A shared mapping of [start, end) of the blocks file.
-struct View {
-    char *data = nullptr;
-    uint64_t start = 0, end = 0;
-};
-
-bool covers(const View &v, uint64_t at, uint64_t bytes) { return v.data && at >= v.start && at + bytes <= v.end; }
-
-constexpr uint64_t kViewBytes = uint64_t{8} << 20;
-constexpr uint64_t kViewOverlap = uint64_t{2} << 20;  // a 256-channel block
-
-struct Readier {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
-    pthread_t thread{};
-    pid_t owner = 0;  // the process that runs the thread, 0 when none runs
-    int file = -1;
-    View current;     // the writer's
-    View next;        // prepared by the thread, for the writer to take
-    View retired;     // the writer's last, for the thread to unmap
-    uint64_t from = 0;  // where the view asked for starts
-    bool asked = false, stop = false;
-    // The pages of the log's view still to fault in, a chunk at a time,
-    // and whether the thread is at one (the writer waits for it to finish
-    // before it unmaps the view).
-    char *fault = nullptr, *faultEnd = nullptr;
-    bool faulting = false;
-    pthread_cond_t idle = PTHREAD_COND_INITIALIZER;
-};
-Readier readier;
-
-// True in the process that runs the thread: a child of fork has the
-// views but neither the thread nor, safely, its lock.
-bool ours() { return readier.owner && readier.owner == getpid(); }
-
-void unmap(View &v)
+void unmap_view(View &v)
 {
     if (v.data)
-        munmap(v.data, v.end - v.start);
+        munmap(v.data, kViewSpan);
     v = View{};
 }
 
-// Has the kernel fault the pages in for writing, which changes none of
-// their bytes; where it cannot, the stores fault them in.
-void populate(void *data, uint64_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    madvise(data, bytes, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
 #endif
-}
 
-// A view from `from` (rounded down to a page), its room reserved and its
-// pages faulted in; none when the room or the mapping cannot be had.
-View prepare(int file, uint64_t from)
+// Has the kernel make the pages, writable, without changing a byte; a
+// kernel without that maps them for reading.
+void make_pages(char *from, uint64_t bytes)
 {
-    View v;
-    v.start = from / granularity * granularity;
-    v.end = v.start + kViewBytes;
-    // Linux's own fallocate: glibc's posix_fallocate may fall back to
-    // writing a zero byte into each block, over a block just stored there.
-    if (fallocate(file, 0, static_cast<off_t>(v.start), static_cast<off_t>(kViewBytes)) != 0)
-        return View{};
-    void *data = mmap(nullptr, kViewBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, static_cast<off_t>(v.start));
-    if (data == MAP_FAILED)
-        return View{};
-    v.data = static_cast<char *>(data);
-    populate(data, kViewBytes);
-    return v;
-}
-
-constexpr uint64_t kFaultChunk = uint64_t{1} << 20;
-
-void *ready_views(void *)
-{
-    pthread_mutex_lock(&readier.lock);
-    for (;;) {
-        while (!readier.stop && !readier.asked && !readier.retired.data && readier.fault >= readier.faultEnd)
-            pthread_cond_wait(&readier.wake, &readier.lock);
-        if (readier.stop)
-            break;
-        View done = readier.retired;
-        readier.retired = View{};
-        const bool asked = readier.asked;
-        readier.asked = false;
-        const uint64_t from = readier.from;
-        char *const chunk = readier.fault;
-        const uint64_t left = static_cast<uint64_t>(readier.faultEnd - readier.fault);
-        const uint64_t chunkBytes = left < kFaultChunk ? left : kFaultChunk;
-        readier.fault += chunkBytes;
-        readier.faulting = chunkBytes > 0;
-        pthread_mutex_unlock(&readier.lock);
-        unmap(done);
-        if (chunkBytes)
-            populate(chunk, chunkBytes);
-        View v = asked ? prepare(readier.file, from) : View{};
-        pthread_mutex_lock(&readier.lock);
-        readier.faulting = false;
-        pthread_cond_broadcast(&readier.idle);
-        if (asked) {
-            unmap(readier.next);  // one the writer asked for before it left it behind
-            readier.next = v;
-        }
-    }
-    pthread_mutex_unlock(&readier.lock);
-    return nullptr;
-}
-
-// Has the thread fault in the log's view from `from` to `to`, its end.
-void fault_in(char *from, char *to)
-{
-    if (!ours())
+    if (madvise(from, bytes, MADV_POPULATE_WRITE) == 0 || errno != EINVAL)
         return;
-    const uintptr_t page = static_cast<uintptr_t>(granularity);
-    pthread_mutex_lock(&readier.lock);
-    readier.fault = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(from) / page * page);
-    readier.faultEnd = to;
-    pthread_cond_signal(&readier.wake);
-    pthread_mutex_unlock(&readier.lock);
+    volatile const char *p = from;
+    for (uint64_t k = 0; k < bytes; k += 4096)
+        (void)p[k];
 }
 
-// Before the log's view is unmapped: no more of it, and none in progress.
-void stop_faulting()
+bool disk_space(const kivtrace::Place &place, uint64_t &total, uint64_t &available)
 {
-    if (!ours())
-        return;
-    pthread_mutex_lock(&readier.lock);
-    readier.fault = readier.faultEnd = nullptr;
-    while (readier.faulting)
-        pthread_cond_wait(&readier.idle, &readier.lock);
-    pthread_mutex_unlock(&readier.lock);
-}
-
-// Asks for a view from `from`; with the readier's lock held.
-void ask(uint64_t from)
-{
-    readier.from = from;
-    readier.asked = true;
-    pthread_cond_signal(&readier.wake);
-}
-
-// Starts the thread for the blocks file, whose blocks end at `length`.
-// Without it (no thread to be had) blocks are written all the same.
-void start_readier(File file, uint64_t length)
-{
-    readier.file = file;
-    readier.current = readier.next = readier.retired = View{};
-    readier.stop = false;
-    readier.asked = false;
-    readier.fault = readier.faultEnd = nullptr;
-    readier.faulting = false;
-    // The thread takes no signal meant for the host's threads.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    if (pthread_create(&readier.thread, nullptr, ready_views, nullptr) == 0)
-        readier.owner = getpid();
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (readier.owner) {
-        pthread_mutex_lock(&readier.lock);
-        ask(length);
-        pthread_mutex_unlock(&readier.lock);
-    }
-}
-
-// Moves the writer to the prepared view when it holds [at, at + bytes),
-// and asks for the one after; drops a prepared view left behind.
-void take_next(uint64_t at, uint64_t bytes)
-{
-    if (!ours())
-        return;
-    pthread_mutex_lock(&readier.lock);
-    if (covers(readier.next, at, bytes)) {
-        unmap(readier.retired);  // (the thread has not got to it yet)
-        readier.retired = readier.current;  // unmapping dirty pages takes a while
-        readier.current = readier.next;
-        readier.next = View{};
-        ask(readier.current.end - kViewOverlap);
-    } else if (readier.next.data && at + bytes > readier.next.end) {
-        unmap(readier.next);
-        ask(at + bytes);
-    }
-    pthread_mutex_unlock(&readier.lock);
-}
-
-bool store_block(File file, uint64_t at, const void *data, uint64_t bytes)
-{
-    if (!covers(readier.current, at, bytes))
-        take_next(at, bytes);
-    if (!covers(readier.current, at, bytes))
-        return write_at(file, at, data, static_cast<size_t>(bytes));
-    std::memcpy(readier.current.data + (at - readier.current.start), data, bytes);
+    struct statvfs disk;
+    if (fstatvfs(place.text, &disk) != 0)
+        return false;
+    total = static_cast<uint64_t>(disk.f_blocks) * disk.f_frsize;
+    available = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
     return true;
 }
 
-void stop_readier()
-{
-    if (ours()) {
-        pthread_mutex_lock(&readier.lock);
-        readier.stop = true;
-        pthread_cond_signal(&readier.wake);
-        pthread_mutex_unlock(&readier.lock);
-        pthread_join(readier.thread, nullptr);
-    }
-    readier.owner = 0;
-    unmap(readier.current);
-    unmap(readier.next);
-    unmap(readier.retired);
-}
-
 #endif
 
-// Opens the log's file: $KIVTRACE_LOG, else a new default log, whose
-// predecessor of this process (a part before an unload) goes to
-// `previous`. A file that another process is writing (two sessions given
-// one KIVTRACE_LOG) is not opened: each writes through a mapping at its
-// own end, and the two would overwrite each other's lines. This process
-// then logs to a default log of its own, and `held` gets the named path.
-bool open_text(Mapped &m, Char *path, Char *previous, Char *held, bool &fresh)
+// --- The clock --------------------------------------------------------------
+
+#ifndef _WIN32
+bool invariant_tsc()
 {
-    previous[0] = 0;
-    held[0] = 0;
-    fresh = !named_log(path);
-    if (!fresh) {
-        if (open_file(path, false, m.file))
-            return m.open = true;
-        if (!held_by_another())
-            return false;
-        std::memcpy(held, path, sizeof(Char) * kPathChars);
-        fresh = true;
-    }
-    Char folder[kPathChars];
-    if (!temporary_folder(folder))
+#ifdef KIVTRACE_TSC
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000007u)
         return false;
-    newest_part(folder, previous);
-    const struct tm t = local_time();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        default_path(path, folder, t, attempt);
-        if (open_file(path, true, m.file))
-            return m.open = true;
-        if (!exists_already())
-            return false;
+    __get_cpuid(0x80000007u, &a, &b, &c, &d);
+    return (d & (1u << 8)) != 0;
+#else
+    return false;
+#endif
+}
+#endif
+
+struct Pair {
+    uint64_t ticks, monotonic;
+};
+
+// The clock and the monotonic clock read together: of a few tries, the
+// one whose ticks around the monotonic clock lie closest, with their
+// middle.
+Pair read_pair()
+{
+    Pair best{kivtrace::ticks(), monotonic_ns()};
+    if (state.clock != r::kClockTsc)
+        return best;
+    uint64_t narrowest = ~uint64_t{0};
+    for (int k = 0; k < 8; ++k) {
+        const uint64_t before = kivtrace::ticks(), m = monotonic_ns(), after = kivtrace::ticks();
+        if (after - before < narrowest) {
+            narrowest = after - before;
+            best = Pair{before + (after - before) / 2, m};
+        }
     }
+    return best;
+}
+
+void choose_clock()
+{
+#ifdef _WIN32
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    state.clock = r::kClockQpc;
+    state.ticksPerSecond = static_cast<double>(f.QuadPart);
+#else
+    useTsc = invariant_tsc();
+    state.clock = useTsc ? r::kClockTsc : r::kClockMonotonic;
+    state.ticksPerSecond = 1e9;
+#endif
+}
+
+// The counter's rate, measured over 2 ms; `at` gets the pair at its end.
+double measure_rate(Pair &at)
+{
+    const Pair first = read_pair();
+    at = first;
+    if (state.clock != r::kClockTsc)
+        return state.ticksPerSecond;
+    while (at.monotonic - first.monotonic < 2000000)
+        at = read_pair();
+    return static_cast<double>(at.ticks - first.ticks) * 1e9 / static_cast<double>(at.monotonic - first.monotonic);
+}
+
+// --- Room for the writer ------------------------------------------------------
+
+// Takes the views before the one behind `from`'s out of the ring, for
+// the helper to unmap once it has let go of viewsLock (unmapping a view
+// of dirty pages takes a millisecond or more). With viewsLock held. Only
+// the helper retires views, so only it unmaps: a view it makes pages in
+// stays mapped meanwhile.
+int retire_behind(Stream &s, uint64_t from, View retired[kRing])
+{
+    const uint64_t first = from >> kViewShift, keepFrom = first > 0 ? first - 1 : 0;
+    int n = 0;
+    for (uint64_t i = s.mappedFrom; i < s.mappedTo && i < keepFrom; ++i) {
+        retired[n++] = s.views[i % kRing];
+        s.views[i % kRing] = View{};
+    }
+    if (s.mappedFrom < keepFrom) {
+        s.mappedFrom = keepFrom;
+        if (s.mappedTo < keepFrom)
+            s.mappedTo = keepFrom;
+    }
+    return n;
+}
+
+// Maps the views that [from, to) of the file needs and `ahead` views in
+// all from `from`'s (as the ring has room after those retired), and grows
+// the file to `to`; then the room reaches as far as both allow. With
+// viewsLock held.
+bool make_room(Stream &s, uint64_t from, uint64_t to, uint64_t ahead)
+{
+    const uint64_t first = from >> kViewShift;
+    uint64_t last = (to > 0 ? to - 1 : 0) >> kViewShift;
+    if (s.mappedTo < first && s.mappedFrom == s.mappedTo)
+        s.mappedFrom = s.mappedTo = first;  // nothing mapped yet
+    if (last + 1 < first + ahead)
+        last = first + ahead - 1;
+    if (last >= s.mappedFrom + kRing)
+        last = s.mappedFrom + kRing - 1;
+    bool whole = true;
+    while (s.mappedTo <= last) {
+        if (!map_view(s, s.views[s.mappedTo % kRing], s.mappedTo)) {
+            whole = false;
+            break;
+        }
+        ++s.mappedTo;
+    }
+    if (!grow(s, to))
+        whole = false;
+    const uint64_t mappedEnd = s.mappedTo > 0 ? (s.mappedTo - 1) * kViewBytes + kViewSpan : 0;
+    s.viewsEnd.store(s.mappedTo * kViewBytes, std::memory_order_release);
+    s.room.store(s.size < mappedEnd ? s.size : mappedEnd, std::memory_order_release);
+    return whole && s.room.load(std::memory_order_relaxed) >= to;
+}
+
+// Where the writer stores `bytes` at the stream's end: in the view of
+// that offset. Null when the file cannot take them.
+// The view of the stream's end and how far the writer may store through
+// it, once the room the helper readied, or else the writer itself, holds
+// `bytes` more.
+__attribute__((noinline, cold)) char *move_base(Stream &s, uint64_t bytes)
+{
+    const uint64_t at = s.length, index = at >> kViewShift;
+    // The view of `at` is mapped when `at` lies before the mapped views'
+    // end (the writer is never behind the first of them).
+    uint64_t room = s.room.load(std::memory_order_acquire);
+    if (at + bytes > room || at >= s.viewsEnd.load(std::memory_order_acquire)) {
+        // The writer overtook the helper: it makes the room itself, and
+        // when the ring of views is full, retires views as the helper would.
+        std::lock_guard<std::mutex> pages(pagesLock);
+        std::lock_guard<std::mutex> views(viewsLock);
+        if (at + bytes > s.room.load(std::memory_order_relaxed) || index >= s.mappedTo) {
+            View retired[kRing];
+            const uint64_t need = (at + bytes - 1) >> kViewShift;
+            const int n = need >= s.mappedFrom + kRing ? retire_behind(s, at, retired) : 0;
+            for (int k = 0; k < n; ++k)
+                unmap_view(retired[k]);
+            if (!make_room(s, at, at + bytes + kGrowStep, 1) || index >= s.mappedTo)
+                return nullptr;
+        }
+        room = s.room.load(std::memory_order_relaxed);
+    }
+    const View &v = s.views[index % kRing];
+    const uint64_t viewEnd = v.index * kViewBytes + kViewSpan;
+    s.base = v.data - v.index * kViewBytes;
+    s.baseEnd = room < viewEnd ? room : viewEnd;
+    s.baseNext = (v.index + 1) * kViewBytes;
+    return s.base + at;
+}
+
+// Where the writer stores `bytes` (at most kOverlap) at the stream's end;
+// null when the file cannot take them.
+inline char *place_at(Stream &s, uint64_t bytes)
+{
+    if (s.length < s.baseNext && s.length + bytes <= s.baseEnd)
+        return s.base + s.length;
+    return move_base(s, bytes);
+}
+
+// Stores `bytes` at the stream's end, through one view or, for a block
+// longer than a view's overlap, several.
+bool store(Stream &s, const void *data, uint64_t bytes)
+{
+    const char *from = static_cast<const char *>(data);
+    while (bytes > 0) {
+        const uint64_t inView = kViewSpan - (s.length & (kViewBytes - 1));
+        const uint64_t n = bytes < inView ? bytes : inView;
+        char *to = place_at(s, n);
+        if (!to)
+            return false;
+        std::memcpy(to, from, n);
+        from += n;
+        bytes -= n;
+        s.length += n;
+    }
+    return true;
+}
+
+// Stores a record's head, the last of its stores.
+void commit(char *record, const r::Head &head)
+{
+    uint64_t word;
+    std::memcpy(&word, &head, sizeof word);
+    __atomic_store_n(reinterpret_cast<uint64_t *>(record), word, __ATOMIC_RELEASE);
+}
+
+r::Head head_of(uint64_t size, uint8_t kind, uint8_t operation = 0, uint16_t flags = 0)
+{
+    return r::Head{static_cast<uint32_t>(size), kind, operation, flags};
+}
+
+void drop_views(Stream &s)
+{
+    for (View &v : s.views)
+        unmap_view(v);
+    s.mappedFrom = s.mappedTo = 0;
+    s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
+    s.base = nullptr;
+    s.baseEnd = s.baseNext = 0;
+}
+
+// Unmaps both files, cuts them to what they hold and closes them: by the
+// helper as it ends, or by close_log when there is none.
+void finish_files()
+{
+    if (!state.text.open)
+        return;
+    drop_views(state.text);
+    drop_views(state.blocks);
+    set_size(state.text.file, state.text.length);
+    set_size(state.blocks.file, state.blocks.length);
+    kivtrace::close_place(state.place);
+    state.text.open = state.blocks.open = false;
+}
+
+// --- The helper thread -----------------------------------------------------------
+
+uint64_t fixed_limit()
+{
+    const char *text = std::getenv("KIVTRACE_LIMIT_MB");
+    if (!text || !*text)
+        return 0;
+    char *end = nullptr;
+    const double mb = std::strtod(text, &end);
+    return end && *end == '\0' && mb > 0 && mb < 1e12 ? static_cast<uint64_t>(mb * 1e6) : 0;
+}
+
+// The bytes the two files may reach while the disk keeps its share free:
+// what they hold on disk now and what the disk can spare beyond it.
+uint64_t disk_limit()
+{
+    uint64_t total = 0, available = 0;
+    if (!disk_space(state.place, total, available))
+        return ~uint64_t{0};  // unknown: no limit but the disk's own
+    const double share = kKeepFree * static_cast<double>(total);
+    const uint64_t keep = share > kKeepFreeLeast ? static_cast<uint64_t>(share) : kKeepFreeLeast;
+    const uint64_t held = state.text.size + state.blocks.size;
+    return available > keep ? held + (available - keep) : (held > keep - available ? held - (keep - available) : 0);
+}
+
+// Readies room ahead of one stream's writer and makes the pages it will
+// store into next, a chunk of them: true when more are to make now.
+bool ready_ahead(Stream &s, uint64_t limit)
+{
+    const uint64_t written = s.written.load(std::memory_order_relaxed);
+    View retired[kRing];
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        n = retire_behind(s, written, retired);
+        uint64_t to = (written + s.roomAhead + kGrowStep) / kGrowStep * kGrowStep;
+        const uint64_t other = (&s == &state.text ? state.blocks : state.text).written.load(std::memory_order_relaxed);
+        const uint64_t most = limit > other ? limit - other : 0;
+        if (to > most)
+            to = most > written ? most : written;
+        make_room(s, written, to, kAhead + 1);
+    }
+    for (int k = 0; k < n; ++k)
+        unmap_view(retired[k]);
+    // Pages, through the view the writer will store them by; never past
+    // the room (a page past the file's end would fault).
+    if (s.made < written)
+        s.made = written;
+    const uint64_t goal = written + s.makeAhead;
+    if (s.made >= goal)
+        return false;
+    const uint64_t index = s.made >> kViewShift;
+    uint64_t end = s.made + kPageChunk;
+    if (end > (index + 1) * kViewBytes)
+        end = (index + 1) * kViewBytes;
+    if (end > s.room.load(std::memory_order_acquire))
+        return false;
+    // (A writer that overtook this thread may retire views: not while it
+    // makes pages in one.)
+    std::lock_guard<std::mutex> pages(pagesLock);
+    char *data;
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        const View &v = s.views[index % kRing];
+        if (!v.data || v.index != index)
+            return false;
+        data = v.data + (s.made - index * kViewBytes);
+    }
+    // At a view's end, the first page of its overlap too: a record that
+    // starts before the next view's bytes is stored through this view.
+    const uint64_t overlapPage = end == (index + 1) * kViewBytes && end + kPageBytes <= s.room.load(std::memory_order_relaxed)
+                                     ? kPageBytes
+                                     : 0;
+    make_pages(data, end - s.made + overlapPage);
+    s.made = end;
+    return s.made < goal;
+}
+
+void hand_pair(const Pair &p)
+{
+    state.pairSequence.fetch_add(1, std::memory_order_acq_rel);
+    state.pairTicks.store(p.ticks, std::memory_order_relaxed);
+    state.pairMonotonic.store(p.monotonic, std::memory_order_relaxed);
+    state.pairSequence.fetch_add(1, std::memory_order_release);
+    state.pairWaiting.store(true, std::memory_order_release);
+}
+
+// The helper's round: every kPollMs room and pages, every second (sooner
+// at first, for the first calls' times) a pair of clocks and the disk.
+void help(const uint64_t opened)
+{
+    static const uint64_t firstPairs[] = {10, 50, 200, 500};  // ms after the part opened
+    size_t nextFirst = 0;
+    uint64_t nextPair = opened + firstPairs[0] * 1000000, nextDisk = opened + 1000000000;
+    while (!state.helperStop.load(std::memory_order_acquire)) {
+        const uint64_t limit = state.limit.load(std::memory_order_relaxed);
+        // A chunk of pages of each at a time, without a pause while the
+        // writer is ahead of them.
+        const bool moreText = ready_ahead(state.text, limit);
+        const bool more = ready_ahead(state.blocks, limit) || moreText;
+        const uint64_t t = monotonic_ns();
+        if (t >= nextPair) {
+            hand_pair(read_pair());
+            nextPair = ++nextFirst < sizeof firstPairs / sizeof *firstPairs ? opened + firstPairs[nextFirst] * 1000000
+                                                                             : t + 1000000000;
+        }
+        if (t >= nextDisk && !state.fixedLimit) {
+            uint64_t newLimit;
+            {
+                std::lock_guard<std::mutex> hold(viewsLock);  // the files' sizes
+                newLimit = disk_limit();
+            }
+            state.limit.store(newLimit, std::memory_order_relaxed);
+            nextDisk = t + 1000000000;
+        }
+        if (more)
+            continue;
+#ifdef _WIN32
+        Sleep(kPollMs);
+#else
+        const struct timespec pause = {0, kPollMs * 1000000L};
+        nanosleep(&pause, nullptr);
+#endif
+    }
+    // The part has ended (a call found it at its limit, or the log
+    // closes): the files are cut to what they hold here, off the calls'
+    // path, so that a stopped log takes no more of the disk than it holds.
+    finish_files();
+}
+
+#ifdef _WIN32
+
+HANDLE helperThread = nullptr;
+HANDLE helperDone = nullptr;
+
+std::atomic<bool> helperStarted{false};
+
+DWORD WINAPI helper_main(LPVOID opened)
+{
+    helperStarted.store(true, std::memory_order_release);
+    // Normal priority or lower, whatever the host's class.
+    const DWORD cls = GetPriorityClass(GetCurrentProcess());
+    const bool above = cls == HIGH_PRIORITY_CLASS || cls == REALTIME_PRIORITY_CLASS || cls == ABOVE_NORMAL_PRIORITY_CLASS;
+    SetThreadPriority(GetCurrentThread(), above ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_NORMAL);
+    help(reinterpret_cast<uintptr_t>(opened));
+    SetEvent(helperDone);
+    // Not back through this library's code: an unload may be unmapping it
+    // as soon as the event is set. ExitThread waits for the loader's lock
+    // (held by that unload) in the system's code.
+    ExitThread(0);
+}
+
+// A thread made while the loader's lock is held (the part opens inside
+// DllMain) starts only once it is let go of, and an unload right after the
+// load would wait for it for good. So on Windows the helper starts with
+// the first call (start_helper_now); until then the part has the room and
+// pages it opened with.
+uint64_t helperOpened = 0;
+
+bool start_helper(uint64_t opened)
+{
+    helperOpened = opened;
     return false;
 }
 
-// The length of what the file holds, a zero tail (of a process that was
-// killed while it wrote the file) left out.
-uint64_t written_length(File file, uint64_t size)
+__attribute__((noinline)) void start_helper_now()
 {
-    char chunk[65536];
-    while (size > 0) {
-        const size_t n = size < sizeof chunk ? static_cast<size_t>(size) : sizeof chunk;
-        if (!read_at(file, size - n, chunk, n))
-            return size;
-        for (size_t k = n; k > 0; --k)
-            if (chunk[k - 1] != 0)
-                return size - n + k;
-        size -= n;
-    }
-    return 0;
+    helperStarted.store(false, std::memory_order_relaxed);
+    if (!helperDone)
+        helperDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    helperThread = helperDone ? CreateThread(nullptr, 0, helper_main,
+                                             reinterpret_cast<LPVOID>(static_cast<uintptr_t>(helperOpened)), 0, nullptr)
+                              : nullptr;
+    state.helperRunning = helperThread != nullptr;
+    state.helperWanted = false;
 }
 
-// The last byte written, or '\n' for an empty file.
-char last_byte(const Mapped &m)
+// Waits for the helper to have left its work, or to be gone (at the
+// process's exit Windows ends it before this library's destructors run).
+// Its exit may then wait for the loader's lock, which an unload holds: it
+// is past this library's code by then.
+void join_helper()
 {
-    char last = '\n';
-    if (m.length && !read_at(m.file, m.length - 1, &last, 1))
-        last = '\n';
-    return last;
+    // A thread made just before an unload may not have started: it waits
+    // for the loader's lock, which the unload holds, and would start with
+    // this library gone. Such a thread has run none of its code and holds
+    // nothing: it is ended where it waits.
+    for (int k = 0; k < 50 && !helperStarted.load(std::memory_order_acquire); ++k)
+        Sleep(1);
+    if (!helperStarted.load(std::memory_order_acquire)) {
+        TerminateThread(helperThread, 0);
+    } else {
+        const HANDLE either[2] = {helperDone, helperThread};
+        WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    }
+    WaitForSingleObject(helperThread, 100);
+    CloseHandle(helperThread);
+    ResetEvent(helperDone);
+    helperThread = nullptr;
 }
 
-char *at(const Mapped &m) { return m.view + (m.length - m.viewStart); }
+#else
 
-// Makes room for `need` more bytes in the view, growing the file and
-// moving the view when they do not fit.
-bool room(Mapped &m, uint64_t need)
+pthread_t helperThread{};
+std::atomic<bool> helperStarted{false};
+
+void *helper_main(void *opened)
 {
-    if (m.view && m.length + need <= m.size)
-        return true;
-    if (m.view) {
-        stop_faulting();
-        unmap_view(m);
-    }
-    const uint64_t start = m.length / granularity * granularity;
-    const uint64_t end = (m.length + need + m.step + granularity - 1) / granularity * granularity;
-    if (!map_view(m, start, end))
+    // The thread's nice value is the host's when it was made: no lower than 0.
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(self));
+    if (errno == 0 && nice < 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(self), 0);
+    helperStarted.store(true, std::memory_order_release);
+    help(reinterpret_cast<uintptr_t>(opened));
+    return nullptr;
+}
+
+bool start_helper(uint64_t opened)
+{
+    // Made with the normal policy of its own (SCHED_OTHER), not the host's,
+    // and taking no signal meant for the host's threads.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
+    struct sched_param priority {};
+    priority.sched_priority = 0;
+    pthread_attr_setschedparam(&attributes, &priority);
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    helperStarted.store(false, std::memory_order_relaxed);
+    const bool made = pthread_create(&helperThread, &attributes, helper_main,
+                                     reinterpret_cast<void *>(static_cast<uintptr_t>(opened))) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (!made)
         return false;
-    m.viewStart = start;
-    m.size = end;
-    fault_in(at(m), m.view + (end - start));
+    pthread_setname_np(helperThread, "kivtrace");
+    // Until it has set its nice value it runs at the host's: the part
+    // opens once it has (a second at most).
+    for (int k = 0; k < 10000 && !helperStarted.load(std::memory_order_acquire); ++k) {
+        const struct timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+    }
     return true;
 }
 
-// Cuts the file to what was written and closes it.
-void close_mapped(Mapped &m)
+void join_helper() { pthread_join(helperThread, nullptr); }
+
+#endif
+
+void stop_helper()
 {
-    if (!m.open)
+    if (!state.helperRunning)
         return;
-    if (m.view)
-        unmap_view(m);
-    if (m.size != m.length)
-        cut(m.file, m.length);
-    close_file(m.file);
-    m = Mapped{};
+    state.helperStop.store(true, std::memory_order_release);
+    join_helper();
+    state.helperRunning = false;
 }
 
-void finish()
+// --- Records --------------------------------------------------------------------
+
+// What each operation (numbered from 1) hands back through the caller's
+// area: nothing, a raw block, a list of doubles, the two doubles of a
+// pair; Set_Window's windows are the caller's floats.
+enum Area : uint8_t { kNone, kBlock, kList, kPair, kWindows };
+constexpr uint8_t kOperations = 32;  // a power of two above 18, for the mask
+constexpr Area kAreas[kOperations] = {
+    kNone,  kNone, kNone, kNone, kNone, kBlock, kList, kWindows, kNone, kNone,
+    kNone,  kNone, kPair, kPair, kPair, kNone,  kNone, kNone,    kNone,
+};
+
+// The seven doubles of Status, bit for bit, in four compares of 16 bytes
+// (the last two overlap).
+inline bool same_status(const double *now, const double *shown)
 {
-    stop_readier();  // first: it may be faulting the log's view in
-    close_mapped(state.text);
-    if (state.blocks.open)
-        state.blocks.size = file_size(state.blocks.file);
-    close_mapped(state.blocks);
-    logOpen.store(false, std::memory_order_release);
+#if defined(__SSE2__)
+    const auto load = [](const double *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const __m128i equal = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(load(now), load(shown)), _mm_cmpeq_epi8(load(now + 2), load(shown + 2))),
+        _mm_and_si128(_mm_cmpeq_epi8(load(now + 4), load(shown + 4)), _mm_cmpeq_epi8(load(now + 5), load(shown + 5))));
+    return _mm_movemask_epi8(equal) == 0xffff;
+#else
+    return std::memcmp(now, shown, kStatusShown * sizeof(double)) == 0;
+#endif
 }
 
-// Appends a whole line; a log that cannot grow ends.
-void append(const char *text, size_t length)
-{
-    if (!room(state.text, length)) {
-        finish();
-        return;
-    }
-    std::memcpy(at(state.text), text, length);
-    state.text.length += length;
-}
-
-// The variables as the real library holds them now.
-Shown current()
+// Which variables the real library holds otherwise than the log showed
+// them last (bit for bit).
+inline uint8_t variables_changed()
 {
     const kivtrace::Variables &v = state.variables;
-    Shown now{};
+    const r::Variables &shown = state.shown;
+    uint8_t changed = 0;
+    if (*v.nChans != shown.nChans)
+        changed |= r::kHasNChans;
+    if (!same_status(v.Status, shown.Status))
+        changed |= r::kHasStatus;
+    if (*v.Usemouse != shown.Usemouse)
+        changed |= r::kHasUsemouse;
+    return changed;
+}
+
+// The variables shown from now on, those in `changed` as the library
+// holds them now.
+const r::Variables &show_variables(uint8_t changed)
+{
+    const kivtrace::Variables &v = state.variables;
+    r::Variables &shown = state.shown;
+    if (changed & r::kHasNChans)
+        shown.nChans = *v.nChans;
+    if (changed & r::kHasStatus)
+        std::memcpy(shown.Status, v.Status, sizeof shown.Status);
+    if (changed & r::kHasUsemouse)
+        shown.Usemouse = *v.Usemouse;
+    shown.changed = changed;
+    return shown;
+}
+
+// Stores a record of `size` bytes built by `fill` at its place; false
+// when the file cannot take it.
+template <typename Fill>
+bool put_record(uint64_t size, const r::Head &head, Fill fill)
+{
+    char *at = place_at(state.text, size);
+    if (!at)
+        return false;
+    fill(at);
+    commit(at, head);
+    state.text.length += size;
+    state.text.written.store(state.text.length, std::memory_order_relaxed);
+    return true;
+}
+
+bool put_calibration(const Pair &p)
+{
+    return put_record(sizeof(r::CalibrationRecord), head_of(sizeof(r::CalibrationRecord), r::kCalibration),
+                      [&](char *at) {
+                          r::CalibrationRecord c{};
+                          c.ticks = p.ticks;
+                          c.monotonic = p.monotonic;
+                          std::memcpy(at + sizeof(r::Head), reinterpret_cast<char *>(&c) + sizeof(r::Head),
+                                      sizeof c - sizeof(r::Head));
+                      });
+}
+
+// The helper's pair, when it has one the log does not hold yet.
+__attribute__((noinline, cold)) void store_pair()
+{
+    state.pairWaiting.store(false, std::memory_order_relaxed);
+    // The helper may be at it: then the pair waits for the next call.
+    const uint32_t before = state.pairSequence.load(std::memory_order_acquire);
+    const Pair p{state.pairTicks.load(std::memory_order_relaxed), state.pairMonotonic.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!(before & 1) && state.pairSequence.load(std::memory_order_relaxed) == before)
+        put_calibration(p);
+    else
+        state.pairWaiting.store(true, std::memory_order_relaxed);
+}
+
+inline void take_pair()
+{
+    if (state.pairWaiting.load(std::memory_order_relaxed))
+        store_pair();
+}
+
+const char *stop_text(uint8_t why)
+{
+    switch (why) {
+    case r::kStopClosed: return "closed";
+    case r::kStopLimit: return "KIVTRACE_LIMIT_MB reached";
+    case r::kStopDisk: return "the disk's free space would have gone below what the log leaves free";
+    default: return "the files could not grow";
+    }
+}
+
+// Stores the last pair of clocks and the closing record. The room for
+// both is kept free of every other record.
+void put_closing(uint8_t why)
+{
+    put_calibration(read_pair());
+    const uint64_t end = state.text.length + sizeof(r::ClosingRecord);
+    put_record(sizeof(r::ClosingRecord), head_of(sizeof(r::ClosingRecord), r::kClosing, why), [&](char *at) {
+        r::ClosingRecord c{};
+        c.calls = state.calls;
+        c.logBytes = end;
+        c.blocksBytes = state.blocks.length;
+        c.trailer = r::kClosingTrailer;
+        std::memcpy(at + sizeof(r::Head), reinterpret_cast<char *>(&c) + sizeof(r::Head), sizeof c - sizeof(r::Head));
+    });
+}
+
+
+// Ends the part: its closing record, then (off the caller's path when a
+// call ends it: the helper is past its last round by then) the files.
+__attribute__((noinline, cold)) void stop_part(uint8_t why)
+{
+    put_closing(why);
+    state.stopReason = why;
+    std::snprintf(stoppedText, sizeof stoppedText, "%s", stop_text(why));
+    phase.store(kClosed, std::memory_order_release);
+    state.helperStop.store(true, std::memory_order_release);
+}
+
+// --- Opening a part ----------------------------------------------------------------
+
+// Where an existing file's records end, and its blocks: the closing
+// record's word ends a part that closed; else the last part's records
+// are walked (the blocks they name, too); else (a damaged part or a
+// format-2 log) its last byte that is not zero. The new part starts at
+// the next multiple of kPartAlign.
+void existing_end(File text, File blocks, uint64_t &textEnd, uint64_t &blocksEnd)
+{
+    const uint64_t size = file_size(text);
+    blocksEnd = file_size(blocks);
+    uint64_t last = size;  // one past the last byte that is not zero
+    char chunk[65536];
+    for (bool found = false; last > 0 && !found;) {
+        const size_t n = last < sizeof chunk ? static_cast<size_t>(last) : sizeof chunk;
+        if (!read_at(text, last - n, chunk, n))
+            break;
+        size_t k = n;
+        while (k > 0 && chunk[k - 1] == 0)
+            --k;
+        found = k > 0;
+        last -= n - k;
+    }
+    textEnd = last;
+    uint64_t word = 0;
+    if (last >= 8 && read_at(text, last - 8, &word, 8) && word == r::kClosingTrailer)
+        return;
+    // The last part's start: its magic at a multiple of kPartAlign.
+    uint64_t part = last / r::kPartAlign * r::kPartAlign;
+    for (;; part -= r::kPartAlign) {
+        unsigned char magic[16];
+        if (read_at(text, part, magic, sizeof magic) && std::memcmp(magic, r::kMagic, sizeof magic) == 0)
+            break;
+        if (part == 0)
+            return;
+    }
+    r::PartHeader header;
+    if (!read_at(text, part, &header, sizeof header) || header.head.kind != r::kPart ||
+        header.head.size < sizeof header || part + header.head.size > size)
+        return;
+    uint64_t blocksTo = header.blocksStart, at = part + header.head.size;
+    static char buffer[1 << 20];  // (open_log holds the lock)
+    uint64_t bufferStart = 0, bufferEnd = 0;
+    while (at + sizeof(r::Head) <= size) {
+        r::CallRecord record{};
+        const size_t n = at + sizeof record <= size ? sizeof record : sizeof(r::Head);
+        if (at < bufferStart || at + n > bufferEnd) {
+            const uint64_t left = size - at;
+            const size_t fill = left < sizeof buffer ? static_cast<size_t>(left) : sizeof buffer;
+            if (!read_at(text, at, buffer, fill))
+                break;
+            bufferStart = at;
+            bufferEnd = at + fill;
+        }
+        std::memcpy(&record, buffer + (at - bufferStart), n);
+        const r::Head &h = record.head;
+        if (h.size < sizeof(r::Head) || h.size % r::kRecordAlign || h.size > r::kMaxRecord || at + h.size > size)
+            break;
+        if (h.kind == r::kCall && h.operation == 5 && !(h.flags & (r::kThrew | r::kNullArea)) && h.size >= sizeof record) {
+            const uint64_t end = record.values.span.offset + record.values.span.count * sizeof(double);
+            if (end > blocksTo)
+                blocksTo = end;
+        }
+        at += h.size;
+    }
+    if (at > textEnd)
+        textEnd = at;
+    blocksEnd = (blocksTo + 7) / 8 * 8;
+}
+
+void local_date(char *out, size_t capacity, time_t seconds)
+{
+    struct tm t;
+#ifdef _WIN32
+    localtime_s(&t, &seconds);
+#else
+    localtime_r(&seconds, &t);
+#endif
+    std::strftime(out, capacity, "%Y-%m-%d %H:%M:%S", &t);
+}
+
+unsigned long process_id()
+{
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+uint8_t exported(const kivtrace::Variables &v)
+{
+    return static_cast<uint8_t>((v.nChans ? r::kHasNChans : 0) | (v.Status ? r::kHasStatus : 0) |
+                                (v.Usemouse ? r::kHasUsemouse : 0));
+}
+
+// The part header, the magic last of it.
+bool put_header(const char *real_library, const Pair &opened, uint64_t blocksStart)
+{
+    char date[32];
+    const time_t seconds = std::time(nullptr);
+    local_date(date, sizeof date, seconds);
+    const char *texts[4] = {date, real_library, state.place.blocks_name, state.place.previous};
+    uint32_t lengths[4];
+    uint64_t size = sizeof(r::PartHeader);
+    for (int k = 0; k < 4; ++k) {
+        const size_t n = std::strlen(texts[k]);
+        lengths[k] = static_cast<uint32_t>(n < kivtrace::kPathChars ? n : kivtrace::kPathChars);
+        size += lengths[k];
+    }
+    size = r::padded(size);
+    char *at = place_at(state.text, size);
+    if (!at)
+        return false;
+    r::PartHeader h{};
+    h.format = r::kFormat;
+    h.clock = state.clock;
+    h.variables = state.exported;
+    h.process = process_id();
+    h.ticks = opened.ticks;
+    h.monotonic = opened.monotonic;
+    h.ticksPerSecond = state.ticksPerSecond;
+    h.unixTime = static_cast<int64_t>(seconds);
+    h.blocksStart = blocksStart;
+    std::memcpy(h.text, lengths, sizeof lengths);
+    const size_t fixedStart = sizeof h.magic + sizeof h.head;
+    std::memcpy(at + fixedStart, reinterpret_cast<char *>(&h) + fixedStart, sizeof h - fixedStart);
+    char *out = at + sizeof h;
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(out, texts[k], lengths[k]);
+        out += lengths[k];
+    }
+    commit(at + sizeof h.magic, head_of(size, r::kPart));
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(at, r::kMagic, sizeof r::kMagic);
+    state.text.length += size;
+    return true;
+}
+
+bool put_note(uint8_t kind, const char *text)
+{
+    const size_t n = std::strlen(text);
+    const uint64_t size = r::padded(sizeof(r::NoteRecord) + n);
+    if (size > r::kMaxRecord)
+        return false;
+    return put_record(size, head_of(size, r::kNote, kind), [&](char *at) {
+        const uint32_t length = static_cast<uint32_t>(n);
+        std::memcpy(at + sizeof(r::Head), &length, sizeof length);
+        std::memcpy(at + sizeof(r::NoteRecord), text, n);
+    });
+}
+
+bool put_opening_variables()
+{
+    r::Variables now{};
+    const kivtrace::Variables &v = state.variables;
     if (v.nChans)
         now.nChans = *v.nChans;
     if (v.Status)
         std::memcpy(now.Status, v.Status, sizeof now.Status);
     if (v.Usemouse)
         now.Usemouse = *v.Usemouse;
-    return now;
+    now.changed = state.exported;
+    state.shown = now;
+    return put_record(sizeof(r::VariablesRecord), head_of(sizeof(r::VariablesRecord), r::kVariables), [&](char *at) {
+        std::memcpy(at + sizeof(r::Head), &now, sizeof now);
+    });
 }
 
-// "| <variable> <value>" for each variable in `now` that differs from
-// `before` (each one when `before` is null), the first after `first`.
-char *put_variables(char *out, const Shown &now, const Shown *before, const char *first)
+
+void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead, uint64_t roomAhead)
 {
-    const kivtrace::Variables &v = state.variables;
-    const char *separator = first;
-    if (v.nChans && (!before || now.nChans != before->nChans)) {
-        out = put(put(out, separator), "nChans ");
-        if (now.nChans < 0)
-            *out++ = '-';
-        out = put(out, now.nChans < 0 ? 0 - static_cast<uint64_t>(now.nChans) : static_cast<uint64_t>(now.nChans));
-        separator = " | ";
-    }
-    if (v.Status && (!before || std::memcmp(now.Status, before->Status, sizeof now.Status) != 0)) {
-        out = put_values(put(put(out, separator), "Status "), now.Status, kStatusShown);
-        separator = " | ";
-    }
-    if (v.Usemouse && (!before || now.Usemouse != before->Usemouse))
-        out = put(put(put(out, separator), "Usemouse "), uint64_t{now.Usemouse});
-    return out;
+    s.file = file;
+    s.open = true;
+    s.length = at;
+    s.written.store(at, std::memory_order_relaxed);
+    s.mappedFrom = s.mappedTo = at >> kViewShift;
+    s.size = file_size(file);
+    s.made = at;
+    s.makeAhead = makeAhead;
+    s.roomAhead = roomAhead;
+    s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
+    s.base = nullptr;
+    s.baseEnd = s.baseNext = 0;
 }
 
-// The part's header, into `out` (of kHeaderChars).
-constexpr size_t kHeaderChars = 4 * kPathChars + 1024;
+void register_fork();
 
-size_t header(char *out, const char *real_library, const Char *path, const Char *previous)
+bool open_part(const char *real_library, const kivtrace::Variables &variables)
 {
-    const struct tm t = local_time();
-    char date[64], blocks[kPathChars], before[kPathChars];
-    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &t);
-    utf8(base_name(path), blocks, sizeof blocks);
-    utf8(previous, before, sizeof before);
-    char *end = out;
-    end += std::snprintf(end, kHeaderChars - 64, // room for "blocks" and the variables
-                         "# kivtrace log, format 2\n# opened %s (local time)\n# real library %.4000s\n"
-                         "# process %lu\n# clock %llu ns\n# blocks %.4000s.blocks\n",
-                         date, real_library, process_id(), static_cast<unsigned long long>(state.opened), blocks);
-    if (before[0])
-        end += std::snprintf(end, kHeaderChars - static_cast<size_t>(end - out), "# previous part %.4000s\n", before);
-    end = put(end, kColumns, sizeof kColumns - 1);
-    state.shown = current();
-    end = put_variables(put(end, "# at open"), state.shown, nullptr, " | ");
-    *end++ = '\n';
-    return static_cast<size_t>(end - out);
+    kivtrace::Place &place = state.place;
+    if (!kivtrace::open_place(place))
+        return false;
+    choose_clock();
+    // A variable the library does not export reads as a constant 0, so
+    // that a call compares all three without asking which it has.
+    static const int32_t noChannels = 0;
+    static const double noStatus[kStatusShown] = {};
+    static const unsigned char noMouse = 0;
+    state.exported = exported(variables);
+    state.variables = variables;
+    if (!state.variables.nChans)
+        state.variables.nChans = &noChannels;
+    if (!state.variables.Status)
+        state.variables.Status = noStatus;
+    if (!state.variables.Usemouse)
+        state.variables.Usemouse = &noMouse;
+    const uint64_t fixed = fixed_limit();
+    state.fixedLimit = fixed != 0;
+    uint64_t textEnd = 0, blocksEnd = 0;
+    for (;;) {
+        if (!place.fresh)
+            existing_end(place.text, place.blocks, textEnd, blocksEnd);
+        textEnd = (textEnd + r::kPartAlign - 1) / r::kPartAlign * r::kPartAlign;
+        // A continued default log at its fixed limit: a new file goes on
+        // from it. A named one gains nothing.
+        if (!fixed || textEnd + blocksEnd + r::kPartAlign + kTail <= fixed)
+            break;
+        std::snprintf(stoppedText, sizeof stoppedText, "%s", stop_text(r::kStopLimit));
+        if (!place.continued || !kivtrace::next_place(place)) {
+            if (place.continued)
+                return false;
+            kivtrace::close_place(place);
+            return false;
+        }
+        textEnd = blocksEnd = 0;
+    }
+    stoppedText[0] = 0;
+    std::snprintf(lastPath, sizeof lastPath, "%s", place.path);
+    // Pages a few ms ahead of a writer at full speed, room tens of ms.
+    prepare_stream(state.text, place.text, textEnd, uint64_t{8} << 20, uint64_t{32} << 20);
+    prepare_stream(state.blocks, place.blocks, blocksEnd, uint64_t{32} << 20, uint64_t{64} << 20);
+    {
+        std::lock_guard<std::mutex> hold(viewsLock);
+        state.limit.store(fixed ? fixed : disk_limit(), std::memory_order_relaxed);
+        // Room for the header and a closing record at least, even on a
+        // disk that has none to spare: the part then says why it stopped.
+        make_room(state.text, textEnd, textEnd + r::kPartAlign * 4, kAhead + 1);
+    }
+    // The first views, room and pages before the first call, so that it
+    // is as quick as any other.
+    // (a few MiB of each: the helper makes the rest from its first round)
+    for (int k = 0; k < 4; ++k) {
+        ready_ahead(state.text, state.limit.load(std::memory_order_relaxed));
+        ready_ahead(state.blocks, state.limit.load(std::memory_order_relaxed));
+    }
+    Pair opened;
+    state.ticksPerSecond = measure_rate(opened);
+    if (!put_header(real_library, opened, blocksEnd)) {
+        finish_files();
+        return false;
+    }
+    if (place.refused[0])
+        put_note(r::kNoteRefused, place.refused);
+    put_opening_variables();
+    state.calls = 0;
+    state.stopReason = 0;
+    state.pairWaiting.store(false, std::memory_order_relaxed);
+    state.helperStop.store(false, std::memory_order_relaxed);
+    const uint64_t limit = state.limit.load(std::memory_order_relaxed);
+    if (state.text.length + state.blocks.length + kTail > limit) {
+        stop_part(fixed ? r::kStopLimit : r::kStopDisk);
+        finish_files();
+        return false;
+    }
+    register_fork();
+    state.helperRunning = start_helper(opened.monotonic);
+    state.helperWanted = !state.helperRunning;
+    phase.store(kOpen, std::memory_order_release);
+    return true;
 }
+
+// --- Forks ---------------------------------------------------------------------------
+
+#ifdef _WIN32
+
+void register_fork() {}
+
+#else
+
+// A stream of no file.
+void forget_stream(Stream &s)
+{
+    for (View &v : s.views)
+        v = View{};
+    s.file = File{};
+    s.open = false;
+    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = s.baseNext = 0;
+    s.base = nullptr;
+    s.written.store(0, std::memory_order_relaxed);
+    s.room.store(0, std::memory_order_relaxed);
+    s.viewsEnd.store(0, std::memory_order_relaxed);
+}
+
+void before_fork()
+{
+    lock.lock();
+    pagesLock.lock();
+    viewsLock.lock();
+}
+
+void after_fork_parent()
+{
+    viewsLock.unlock();
+    pagesLock.unlock();
+    lock.unlock();
+}
+
+// A child has its parent's mappings and descriptors but not the helper:
+// it leaves the log to the parent. Its mappings and descriptors go (which
+// changes nothing of the files), and its own first call opens a log of
+// its own.
+void after_fork_child()
+{
+    viewsLock.unlock();
+    pagesLock.unlock();
+    lock.unlock();
+    const bool wasOpen = phase.load(std::memory_order_relaxed) == kOpen;
+    if (state.text.open) {
+        for (Stream *s : {&state.text, &state.blocks}) {
+            for (View &v : s->views)
+                if (v.data)
+                    munmap(v.data, kViewSpan);
+            close(s->file);
+            forget_stream(*s);
+        }
+        state.place = kivtrace::Place{};
+    }
+    state.helperRunning = false;
+    state.helperStop.store(false, std::memory_order_relaxed);
+    phase.store(wasOpen ? kForked : kClosed, std::memory_order_relaxed);
+}
+
+void register_fork()
+{
+    static bool registered = false;
+    if (!registered)
+        registered = pthread_atfork(before_fork, after_fork_parent, after_fork_child) == 0;
+}
+
+#endif
 
 }  // namespace
 
-uint64_t kivtrace::now()
+// --- The interface -----------------------------------------------------------------
+
+uint64_t kivtrace::ticks()
 {
 #ifdef _WIN32
-    static LARGE_INTEGER frequency;
-    if (!frequency.QuadPart)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER ticks;
-    QueryPerformanceCounter(&ticks);
-    const uint64_t f = static_cast<uint64_t>(frequency.QuadPart);
-    const uint64_t t = static_cast<uint64_t>(ticks.QuadPart);
-    return t / f * 1000000000u + t % f * 1000000000u / f;
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<uint64_t>(t.QuadPart);
 #else
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+#ifdef KIVTRACE_TSC
+    if (useTsc)
+        return __rdtsc();
+#endif
+    return monotonic_ns();
 #endif
 }
 
-bool kivtrace::logging() { return logOpen.load(std::memory_order_acquire); }
-
 void kivtrace::open_log(const char *real_library, const Variables &variables)
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (logOpen.load(std::memory_order_relaxed))
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) == kOpen)
         return;
-    granularity = view_granularity();
-    state = Log{};
-    Char path[kPathChars], previous[kPathChars], held[kPathChars], blocksPath[kPathChars];
-    bool fresh = false;
-    if (!open_text(state.text, path, previous, held, fresh))
-        return;
-    std::memcpy(blocksPath, path, sizeof path);
-    append_path(blocksPath, ".blocks");
-    state.blocks.open = open_file(blocksPath, fresh, state.blocks.file);
-    if (!state.blocks.open) {
-        close_mapped(state.text);
-        return;
-    }
-    state.text.step = kTextStep;
-    state.text.size = file_size(state.text.file);
-    state.text.length = written_length(state.text.file, state.text.size);
-    state.blocks.size = state.blocks.length = file_size(state.blocks.file);
-    state.opened = now();
-    state.limit = size_limit();
-    state.variables = variables;
-
-    // A part after a cut line starts on a line of its own.
-    static char text[kHeaderChars + 1];
-    text[0] = '\n';
-    const size_t skip = last_byte(state.text) == '\n' ? 1 : 0;
-    const size_t n = header(text + 1, real_library, path, previous) + 1 - skip;
-    if (state.text.length + state.blocks.length + n + (sizeof kStopped - 1) > state.limit) {
-        finish();  // at its limit already: no header, nor another line saying it stopped
-        return;
-    }
-    logOpen.store(true, std::memory_order_release);
-    append(text + skip, n);
-    if (held[0] && logOpen.load(std::memory_order_relaxed)) {
-        char name[kPathChars], note[kPathChars + 128];
-        utf8(held, name, sizeof name);
-        const int k = std::snprintf(note, sizeof note,
-                                    "# KIVTRACE_LOG %.4000s is being written by another process: this one logs here\n",
-                                    name);
-        if (k > 0 && static_cast<size_t>(k) < sizeof note)
-            append(note, static_cast<size_t>(k));
-    }
-    if (logOpen.load(std::memory_order_relaxed)) {
-        start_readier(state.blocks.file, state.blocks.length);
-        fault_in(at(state.text), state.text.view + (state.text.size - state.text.viewStart));
-    }
+    stop_helper();  // of a part that a call stopped
+    finish_files();
+    std::snprintf(savedLibrary, sizeof savedLibrary, "%s", real_library);
+    savedVariables = variables;
+    open_part(real_library, variables);
 }
 
 void kivtrace::close_log()
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!logOpen.load(std::memory_order_relaxed))
-        return;
-    char line[64];
-    const int n = std::snprintf(line, sizeof line, "# closed after %llu calls\n",
-                                static_cast<unsigned long long>(state.calls));
-    append(line, static_cast<size_t>(n));
-    finish();
+    std::lock_guard<RecordLock> hold(lock);
+    const int was = phase.load(std::memory_order_relaxed);
+    if (was == kForked)
+        phase.store(kClosed, std::memory_order_relaxed);
+    if (was == kOpen) {
+        take_pair();
+        stop_part(r::kStopClosed);
+    }
+    stop_helper();  // which finishes the files as it ends
+    finish_files();  // (when there was no helper)
 }
 
-void kivtrace::write_note(const char *text)
+bool kivtrace::logging()
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!logOpen.load(std::memory_order_relaxed))
-        return;
-    const size_t n = std::strlen(text);
-    if (!room(state.text, n + 3)) {
-        finish();
-        return;
-    }
-    put(put(put(at(state.text), "# "), text, n), "\n");
-    state.text.length += n + 3;
+    const int now = phase.load(std::memory_order_acquire);
+    if (now == kOpen)
+        return true;
+    if (now != kForked)
+        return false;
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) == kForked && !open_part(savedLibrary, savedVariables))
+        phase.store(kClosed, std::memory_order_relaxed);
+    return phase.load(std::memory_order_relaxed) == kOpen;
+}
+
+void kivtrace::write_note(uint8_t kind, const char *text)
+{
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) == kOpen && !put_note(kind, text))
+        stop_part(r::kStopFailed);
 }
 
 namespace {
 
-// Writes a call's line in place, with what it wrote when `written` is not
-// null and the variables that changed unless it threw.
-void write_line(uint64_t start, uint64_t end, std::string_view call, std::string_view result,
-                const kivtrace::Written *written, bool threw)
+// The 64 bytes of a call's record, its head aside.
+inline void put_call(char *at, const kivtrace::Call &call, const r::Values &values)
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!logOpen.load(std::memory_order_relaxed))
-        return;
-    const size_t callLength = call.size(), resultLength = result.size();
-    const bool block = written && written->block;
-    const size_t listed = written && !block ? written->count : 0;
-    const uint64_t most = callLength + resultLength + listed * (kivrender::kShortestChars + 1) + kLineExtra;
-    if (!room(state.text, most)) {
-        finish();
-        return;
-    }
-    char *const line = at(state.text);
-    char *out = put(line, (start - state.opened) / 1000, 10, ' ');
-    out = put(put(put(out, "  "), call.data(), callLength), " -> ");
-    out = put(put(out, result.data(), resultLength), "  [");
-    const uint64_t took = end - start;
-    out = put(put(out, took / 1000), ".");
-    out = put(put(out, took % 1000, 3, '0'), " us]");
-    const uint64_t blockBytes = block ? written->count * sizeof(double) : 0;
-    if (block) {
-        out = put(put(out, "  = block "), state.blocks.length);
-        out = put(put(put(out, " "), uint64_t{kBlockRows}), "x");
-        out = put(out, written->count / kBlockRows);
-    } else if (written) {
-        out = put_values(put(out, "  = "), written->data, written->count);
-    }
-    const Shown now = threw ? state.shown : current();
-    out = put_variables(out, now, &state.shown, "  | ");
-    *out++ = '\n';
-    const uint64_t length = static_cast<uint64_t>(out - line);
+    r::CallRecord *record = reinterpret_cast<r::CallRecord *>(at);
+    record->start = call.start;
+    record->end = call.end;
+    record->result = call.result;
+    record->arguments = call.arguments;
+    record->values = values;
+}
 
-    // The last line that fits is the one that says the log stopped.
-    if (state.text.length + state.blocks.length + length + blockBytes + (sizeof kStopped - 1) > state.limit) {
-        std::memset(line, 0, length);
-        append(kStopped, sizeof kStopped - 1);
-        finish();
+inline bool over_limit(uint64_t bytes)
+{
+    return state.text.length + state.blocks.length + bytes + kTail > state.limit.load(std::memory_order_relaxed);
+}
+
+__attribute__((noinline, cold)) void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
+
+inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags)
+{
+    commit(at, head_of(size, r::kCall, operation, flags));
+    state.text.length += size;
+    state.text.written.store(state.text.length, std::memory_order_relaxed);
+    ++state.calls;
+}
+
+// A call with a payload (levels, windows), a block or changed variables
+// (`changed`, as variables_changed found them).
+__attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area area, uint8_t changed)
+{
+    uint16_t flags = call.flags;
+    uint64_t payload = 0, blockBytes = 0, listed = 0;
+    const void *listData = nullptr;
+    r::Values values = call.values;
+    // The most a payload holds, room left for the variables.
+    const uint64_t most = r::kMaxRecord - sizeof(r::CallRecord) - sizeof(r::Variables);
+    if (area == kWindows) {
+        const int32_t count = call.arguments.Set_Window.count;
+        if (!call.windows) {
+            flags |= r::kNullArea;
+        } else if (count > 0) {
+            listed = 5 * static_cast<uint64_t>(count);
+            if (listed > most / sizeof(float)) {
+                listed = most / sizeof(float);
+                flags |= r::kCut;
+            }
+            payload = listed * sizeof(float);
+            listData = call.windows;
+        }
+        values.span.offset = 0;
+        values.span.count = listed;
+    } else if (area != kNone && !call.area) {
+        flags |= r::kNullArea;
+    } else if (area == kBlock) {
+        blockBytes = call.count * sizeof(double);
+        values.span.offset = state.blocks.length;
+        values.span.count = call.count;
+    } else if (area == kList) {
+        listed = call.count;
+        if (listed > most / sizeof(double)) {
+            listed = most / sizeof(double);
+            flags |= r::kCut;
+        }
+        payload = listed * sizeof(double);
+        listData = call.area;
+        values.span.offset = 0;
+        values.span.count = listed;
+    } else if (area == kPair) {
+        std::memcpy(values.pair, call.area, sizeof values.pair);
+    }
+    if (changed)
+        flags |= r::kChanged;
+    const uint64_t listBytes = r::padded(payload);
+    const uint64_t size = sizeof(r::CallRecord) + listBytes + (changed ? sizeof(r::Variables) : 0);
+    if (over_limit(size + blockBytes)) {
+        stop_at_limit();
         return;
     }
-    // The block first, so that a line that is stored names a block that
-    // is.
+    // The block first: a record that is stored names a block that is.
     if (blockBytes) {
-        if (!store_block(state.blocks.file, state.blocks.length, written->data, blockBytes)) {
-            std::memset(line, 0, length);
-            finish();
+        if (!store(state.blocks, call.area, blockBytes)) {
+            stop_part(r::kStopFailed);
             return;
         }
-        state.blocks.length += blockBytes;
+        state.blocks.written.store(state.blocks.length, std::memory_order_relaxed);
     }
-    state.text.length += length;
-    state.shown = now;
-    ++state.calls;
+    char *at = place_at(state.text, size);
+    if (!at) {
+        stop_part(r::kStopFailed);
+        return;
+    }
+    put_call(at, call, values);
+    char *tail = at + sizeof(r::CallRecord);
+    if (payload) {
+        std::memcpy(tail, listData, payload);
+        if (listBytes > payload)
+            std::memset(tail + payload, 0, listBytes - payload);
+        tail += listBytes;
+    }
+    if (changed)
+        *reinterpret_cast<r::Variables *>(tail) = show_variables(changed);
+    committed(at, size, call.operation, flags);
+}
+
+// A call of 64 bytes, and the variables after them when `Changed`: each
+// its own code, the sizes constant.
+template <bool Changed>
+inline void write_short_call(const kivtrace::Call &call, Area area, uint8_t changed)
+{
+    constexpr uint64_t size = sizeof(r::CallRecord) + (Changed ? sizeof(r::Variables) : 0);
+    char *at;
+    if (over_limit(size)) {
+        stop_at_limit();
+    } else if (!(at = place_at(state.text, size))) {
+        stop_part(r::kStopFailed);
+    } else {
+        put_call(at, call, call.values);
+        if (area == kPair)
+            std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
+        if (Changed)
+            *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
+        committed(at, size, call.operation, Changed ? call.flags | r::kChanged : call.flags);
+    }
 }
 
 }  // namespace
 
-void kivtrace::write_call(uint64_t start, uint64_t end, std::string_view call, std::string_view result,
-                          const Written *written)
+// Most calls: 64 bytes, what they hand back inside, and the variables
+// after them when they changed. The others take write_whole_call.
+void kivtrace::write_call(const Call &call)
 {
-    write_line(start, end, call, result, written, false);
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) != kOpen)
+        return;
+#ifdef _WIN32
+    if (state.helperWanted)
+        start_helper_now();
+#endif
+    take_pair();
+    const bool threw = call.flags & r::kThrew;
+    const Area area = threw ? kNone : kAreas[call.operation & (kOperations - 1)];
+    if (area != kNone && (area != kPair || !call.area)) {
+        write_whole_call(call, area, threw ? 0 : variables_changed());
+        return;
+    }
+    const uint8_t changed = threw ? 0 : variables_changed();
+    if (changed)
+        write_short_call<true>(call, area, changed);
+    else
+        write_short_call<false>(call, area, 0);
 }
 
-void kivtrace::write_exception(uint64_t start, uint64_t end, std::string_view call)
+void kivtrace::status(Status &out)
 {
-    write_line(start, end, call, "exception", nullptr, true);
+    std::lock_guard<RecordLock> hold(lock);
+    out = Status{};
+    out.recording = phase.load(std::memory_order_relaxed) == kOpen;
+    out.calls = state.calls;
+    out.bytes = state.text.length + state.blocks.length;
+    out.limit = state.limit.load(std::memory_order_relaxed);
+    out.fixedLimit = state.fixedLimit;
+    std::snprintf(out.stopped, sizeof out.stopped, "%s", out.recording ? "" : stoppedText);
+    std::snprintf(out.log, sizeof out.log, "%s", lastPath);
 }

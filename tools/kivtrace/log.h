@@ -1,23 +1,20 @@
-// The kivtrace log (format 2, docs/kivtrace-log.md): a plain-text file, one
-// line per call, and a blocks file beside it for the raw sample blocks.
-// Both are written through a shared writable mapping, so that what a line
-// stored is the kernel's as soon as it is stored: a crash loses at most
-// the line in flight. Every function may be called from any thread.
+// The kivtrace log (format 3, docs/kivtrace-log.md; layout in record.h):
+// one fixed binary record per call, stored into a shared writable mapping
+// of the log's file, and the raw blocks into a mapping of the blocks file
+// beside it. What a record stored is the kernel's as soon as it is
+// stored: a crash loses at most the call in flight. A thread of the log's
+// own readies the mappings ahead of the writer, keeps the clock
+// calibrated and watches the disk, so that no call waits for the file
+// system. Every function may be called from any thread.
 #ifndef KIVTRACE_LOG_H
 #define KIVTRACE_LOG_H
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+
+#include "record.h"
 
 namespace kivtrace {
-
-// The longest call and result texts of a line on the stack, terminating
-// zero included: a call as long as a journal entry, a result of four
-// values at full width. A longer call (Set_Window with many windows)
-// brings its own buffer.
-constexpr size_t kCallChars = 1024;
-constexpr size_t kResultChars = 160;
 
 // Where the real library holds the variables the gateways read; null for
 // one it does not export.
@@ -27,47 +24,57 @@ struct Variables {
     const unsigned char *Usemouse;
 };
 
-// Opens a part of the log and writes its header: date and time, the real
-// library, the process, the clock, the blocks file, the previous part of
-// this process's session, and `variables` as they are now. The file is
-// $KIVTRACE_LOG when set (appended to), else a new
-// kivtrace-<date>-<time>-<pid>.log in the user's temporary folder. A log
-// already at its size limit ($KIVTRACE_LIMIT_MB) gains nothing. When it
-// cannot be opened nothing is logged; calls go on regardless.
+// Opens a part of the log in the file logplace.h chooses, and stores its
+// header: the clock, the real library, the process, the blocks file, the
+// previous part, and `variables` as they are now. When no file can be
+// had, nothing is logged; calls go on regardless.
 void open_log(const char *real_library, const Variables &variables);
 
-// Ends the part with "# closed after <n> calls", cuts both files to their
-// written length and closes them. Later calls are not logged.
+// Ends the part with its closing record, cuts both files to their written
+// length and closes them. Later calls are not logged.
 void close_log();
 
-// True while calls are being logged: the log is open and below its limit.
+// True while calls are being logged. In a forked child of the process
+// the first call asks, and opens a log of the child's own.
 bool logging();
 
-// Nanoseconds on a monotonic clock.
-uint64_t now();
+// The log's clock, in the ticks its header names: what Call::start and
+// Call::end hold.
+uint64_t ticks();
 
-// What a call wrote into the caller's area: `count` doubles at `data`,
-// written on its line as [v1 ... vn], or with `block` set a raw block of
-// 1024 x `count` / 1024 doubles, stored in the blocks file.
-struct Written {
-    const double *data;
-    size_t count;
-    bool block;
+// One call as the proxy saw it. The writer adds log3::kNullArea,
+// log3::kChanged and log3::kCut to `flags`; the proxy sets the others.
+struct Call {
+    uint8_t operation;  // 1..18, as kivrender::kOperationNames
+    uint16_t flags;     // log3::Flag
+    uint64_t start, end;
+    int64_t result;
+    log3::Arguments arguments;
+    log3::Values values;  // the record of ShiftOffset and SetZero, get_Noise's pair
+    const double *area;   // what the call wrote into the caller's area, null for none
+    size_t count;         // doubles at `area`: 2, nChans - 2 (get_Level), 1024 x nChans (get_Rawtrace)
+    const float *windows;  // Set_Window's, 5 x arguments.Set_Window.count of them
 };
 
-// Appends the line of one call that started at `start` and returned at
-// `end` (now() values): its time since the part opened, `call`, `result`,
-// the call's duration, what it wrote (when `written` is not null) and the
-// variables that changed since the log last showed them. Past the size
-// limit the log gets one last line saying it stopped, and closes.
-void write_call(uint64_t start, uint64_t end, std::string_view call, std::string_view result, const Written *written);
+// Stores the record of one call, with what it wrote and the variables
+// that changed since the log last showed them (unless it threw). Past the
+// limit the part ends with a closing record that says why.
+void write_call(const Call &call);
 
-// The line of a call that threw: its result is "exception", and nothing
-// follows but the duration.
-void write_exception(uint64_t start, uint64_t end, std::string_view call);
+// A note: `kind` is a log3::NoteKind.
+void write_note(uint8_t kind, const char *text);
 
-// A line that starts with "# ", for notes in the header.
-void write_note(const char *text);
+// What the log is doing, for kivtrace('status').
+struct Status {
+    bool recording;
+    uint64_t calls;      // calls logged in this part
+    uint64_t bytes;      // the log's and the blocks file's bytes together
+    uint64_t limit;      // the bytes the two may reach: KIVTRACE_LIMIT_MB, else as the disk's free space allows now
+    bool fixedLimit;     // limit is KIVTRACE_LIMIT_MB's
+    char stopped[128];   // "" while recording or before a log opened, else why it stopped
+    char log[4096];      // the log's path, UTF-8; "" when none
+};
+void status(Status &out);
 
 }  // namespace kivtrace
 

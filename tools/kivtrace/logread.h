@@ -1,5 +1,6 @@
 // tools/kivtrace/logread.h
-// Reading a kivtrace log (docs/kivtrace-log.md) into MATLAB arrays, for
+// Reading a kivtrace log (docs/kivtrace-log.md), text parts of format 2
+// and binary ones of format 3 alike, into MATLAB arrays, for
 // kivtrace('read') and any other MEX file that reads logs. Compiled into
 // each MEX file that needs it, with that MEX file's flavour of the API.
 #ifndef KIV_LOGREAD_H
@@ -10,8 +11,9 @@
 namespace kivlog {
 struct Problem { char reason[32]; char message[1024]; };  // reason: the <reason> of kiv:<caller>:<reason>
 struct Outcome {
-    double lost = 0;   // bytes that could not be read (a damaged or cut last line, lines past zero
-                       // bytes that start no part); the caller warns
+    double lost = 0;   // bytes that could not be read (a damaged or cut last line or record, the
+                       // call in flight, a damaged part's rest, lines past zero bytes that start no
+                       // part); the caller warns
     double zeros = 0;  // zero bytes that end the file: room the proxy had not written yet (the log is
                        // open, or its process was killed), skipped
 };

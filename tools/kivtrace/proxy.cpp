@@ -9,21 +9,22 @@
 // variables, live.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <memory>
-#include <new>
 
 #include "kivcontrol.h"
+#include "loaded.h"
 #include "log.h"
+#include "logplace.h"
 #include "render.h"
+#include "status.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dlfcn.h>
-#include <link.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -57,43 +58,86 @@ Real real;
 kivtrace::Variables variables;  // where the real library holds them
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
+// This library is that copy: the proxy in front of it logs, this one not.
+bool inRealPlace = false;
+// The code of this library and of the real one: a call from there is the
+// real library's own.
+kivtrace::Loaded self, realCode;
 
-// The caller's area an operation writes into, as the log records it.
-using Area = kivtrace::Written;
-constexpr Area kNoArea{nullptr, 0, false};
+namespace log3 = kivtrace::log3;
+using kivtrace::Call;
 
-// Calls the real operation and logs it, rendered as `call` before it ran:
-// the result it returned and what it wrote into `area`, or that it threw
-// (passed on).
-template <typename R, typename... P, typename... A>
-R logged(R (*operation)(P...), std::string_view call, Area area, A... args)
+// A call is the real library's own (log3::kInner) when it comes from the
+// real library's code (from within another call, from a thread of its
+// own, from its initialiser), from this library's (an operation of the
+// real library that ends in a jump to another, so that the return leads
+// back into the proxy), or before this library's initialiser has run
+// (while the libraries load, nothing outside can call yet). The caller's
+// return address tells them apart at the cost of two comparisons: a count
+// of calls in progress per thread would cost a thread-local look-up on
+// every call (in a loaded library, a call into the loader).
+std::atomic<bool> started{false};
+
+bool inner(const void *caller)
 {
-    const uint64_t start = kivtrace::now();
+    return !started.load(std::memory_order_relaxed) || kivtrace::holds_code(realCode, caller) ||
+           kivtrace::holds_code(self, caller);
+}
+
+// A call's record before it runs.
+Call call_of(int operation, const void *caller)
+{
+    Call call{};
+    call.operation = static_cast<uint8_t>(operation);
+    call.flags = inner(caller) ? log3::kInner : 0;
+    return call;
+}
+
+// What a call handed back, into its record.
+template <typename R>
+void take_result(Call &call, R result)
+{
+    call.result = static_cast<int64_t>(result);
+}
+
+void take_result(Call &call, double *pair)
+{
+    if (pair) {
+        call.values.pair[0] = pair[0];
+        call.values.pair[1] = pair[1];
+    } else {
+        call.flags |= log3::kNoPair;
+    }
+}
+
+void take_result(Call &call, OffsetRecord record)
+{
+    for (int k = 0; k < 4; ++k)
+        call.values.record[k] = record.v[k];
+}
+
+// Calls the real operation and logs it: its time, the result it returned
+// and what it wrote, or that it threw (passed on).
+template <typename R, typename... P, typename... A>
+R logged(Call &call, R (*operation)(P...), A... args)
+{
+    call.start = kivtrace::ticks();
     R result{};
     try {
         result = operation(args...);
     } catch (...) {
-        kivtrace::write_exception(start, kivtrace::now(), call);
+        call.end = kivtrace::ticks();
+        call.flags |= log3::kThrew;
+        call.area = nullptr;
+        call.count = 0;
+        call.windows = nullptr;
+        kivtrace::write_call(call);
         throw;
     }
-    const uint64_t end = kivtrace::now();
-    char answer[kivtrace::kResultChars];
-    kivrender::Text answerText(answer, sizeof answer);
-    kivrender::result(answerText, result);
-    kivtrace::write_call(start, end, call, std::string_view(answer, answerText.used), area.data ? &area : nullptr);
+    call.end = kivtrace::ticks();
+    take_result(call, result);
+    kivtrace::write_call(call);
     return result;
-}
-
-// Passes one call to the real operation, and logs it while the log is open.
-template <typename R, typename... P, typename... Q, typename... A>
-R traced(R (*operation)(P...), void (*render)(kivrender::Text &, Q...), Area area, A... args)
-{
-    if (!kivtrace::logging())
-        return operation(args...);
-    char call[kivtrace::kCallChars];
-    kivrender::Text callText(call, sizeof call);
-    render(callText, args...);
-    return logged(operation, std::string_view(call, callText.used), area, args...);
 }
 
 // Stands for an operation the real library does not export, or for all
@@ -132,15 +176,32 @@ __declspec(dllimport) decltype(::Pulse) real_Pulse;
 __declspec(dllimport) decltype(::Anaout) real_Anaout;
 }
 
+// Where a loaded module's image lies.
+kivtrace::Loaded image_of(HMODULE module)
+{
+    const char *base = reinterpret_cast<const char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    kivtrace::Loaded image;
+    image.base = image.codeStart = reinterpret_cast<uintptr_t>(base);
+    image.codeEnd = image.codeStart + nt->OptionalHeader.SizeOfImage;
+    return image;
+}
+
 // Windows has resolved every import before this runs, or not loaded us.
 // The real DLL cannot reach this one's operations while it loads, nor
 // does GetModuleHandle take a reference: it unloads with this one.
 void bind_real()
 {
     const HMODULE module = GetModuleHandleW(L"KivControl-real.dll");
+    HMODULE own = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&bind_real), &own))
+        self = image_of(own);
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
     behindItself = module && GetProcAddress(module, "KivTrace_Proxy");
+    inRealPlace = module && module == own;
     if (behindItself) {
         real = Real{absent, absent, absent, absent, absent, absent, absent, absent, absent,
                     absent, absent, absent, absent, absent, absent, absent, absent, absent};
@@ -156,16 +217,19 @@ void bind_real()
         variables.Status = reinterpret_cast<const double *>(GetProcAddress(module, "Status"));
         variables.Usemouse = reinterpret_cast<const unsigned char *>(GetProcAddress(module, "Usemouse"));
     }
-    wchar_t path[MAX_PATH];
-    const DWORD n = module ? GetModuleFileNameW(module, path, MAX_PATH) : 0;
-    if (n > 0 && n < MAX_PATH)
+    wchar_t path[4096];
+    const DWORD n = module ? GetModuleFileNameW(module, path, 4096) : 0;
+    if (n > 0 && n < 4096)
         WideCharToMultiByte(CP_UTF8, 0, path, -1, realPath, sizeof realPath, nullptr, nullptr);
+    if (module)
+        realCode = image_of(module);
 }
 
 void note_missing()
 {
     if (behindItself)
-        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+        kivtrace::write_note(log3::kNoteOther,
+                             "the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
 }
 
 #else
@@ -178,117 +242,149 @@ int missingCount = 0;
 // The real library's operation `name`, looked up in that library alone (a
 // plain lookup would find this library's own operation of that name).
 template <typename R, typename... P>
-void bind(void *library, R (*&operation)(P...), const char *name)
+void bind(const kivtrace::Loaded *library, R (*&operation)(P...), const char *name)
 {
-    void *found = library ? dlsym(library, name) : nullptr;
+    void *found = library ? kivtrace::symbol_or_needed(*library, name) : nullptr;
     operation = found ? reinterpret_cast<R (*)(P...)>(found) : absent<R, P...>;
     if (!found && missingCount < kOperations)
         missing[missingCount++] = name;
 }
 
 template <typename T>
-void bind(void *library, const T *&variable, const char *name)
+void bind(const kivtrace::Loaded *library, const T *&variable, const char *name)
 {
-    variable = library ? static_cast<const T *>(dlsym(library, name)) : nullptr;
+    variable = library ? static_cast<const T *>(kivtrace::symbol_or_needed(*library, name)) : nullptr;
 }
 
-// The loader has loaded libKivControl-real.so (this library needs it)
-// before this runs: RTLD_NOLOAD hands out that instance, never another.
-// The reference it takes is dropped at once: what was found stays valid
-// while this library is loaded, as this library needs the real one, and
-// so the real library unloads with this one, as it would without it.
+// The real library is this one's dependency, loaded before it, and
+// unloads with it. It is found among the loaded libraries and its exports
+// in its own tables, never through dlopen or dlsym: both wait for the
+// loader's lock, which a loading library's initialiser holds, and a thread
+// that initialiser starts and waits for may be the one calling.
 void bind_real()
 {
-    void *library = dlopen("libKivControl-real.so", RTLD_LAZY | RTLD_NOLOAD);
+    kivtrace::loaded_at(reinterpret_cast<const void *>(&bind_real), self);
+    kivtrace::Loaded library;
+    const bool found = kivtrace::loaded_named("libKivControl-real.so", self, library);
     // A copy of this proxy in the real library's place (the steps repeated
     // once it was in place) would pass each call to itself for ever.
-    behindItself = library && dlsym(library, "KivTrace_Proxy");
-    void *found = behindItself ? nullptr : library;
-    bind(found, real.Kiv_Init, "Kiv_Init");
-    bind(found, real.Kiv_Clear, "Kiv_Clear");
-    bind(found, real.Reset_Status, "Reset_Status");
-    bind(found, real.Check, "Check");
-    bind(found, real.get_Rawtrace, "get_Rawtrace");
-    bind(found, real.get_Level, "get_Level");
-    bind(found, real.Set_Window, "Set_Window");
-    bind(found, real.set_Noise, "set_Noise");
-    bind(found, real.get_Noise, "get_Noise");
-    bind(found, real.ShiftOffset, "ShiftOffset");
-    bind(found, real.SetZero, "SetZero");
-    bind(found, real.Use_Mouse, "Use_Mouse");
-    bind(found, real.get_Cursor_Pos, "get_Cursor_Pos");
-    bind(found, real.get_Eye, "get_Eye");
-    bind(found, real.DO_Word, "DO_Word");
-    bind(found, real.DO_Bit, "DO_Bit");
-    bind(found, real.Pulse, "Pulse");
-    bind(found, real.Anaout, "Anaout");
-    bind(found, variables.nChans, "nChans");
-    bind(found, variables.Status, "Status");
-    bind(found, variables.Usemouse, "Usemouse");
-    struct link_map *map = nullptr;
-    if (found && dlinfo(found, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
+    behindItself = found && kivtrace::symbol(library, "KivTrace_Proxy");
+    inRealPlace = found && library.base == self.base;
+    if (found && !behindItself)
+        realCode = library;
+    const kivtrace::Loaded *real_library = found && !behindItself ? &library : nullptr;
+    bind(real_library, real.Kiv_Init, "Kiv_Init");
+    bind(real_library, real.Kiv_Clear, "Kiv_Clear");
+    bind(real_library, real.Reset_Status, "Reset_Status");
+    bind(real_library, real.Check, "Check");
+    bind(real_library, real.get_Rawtrace, "get_Rawtrace");
+    bind(real_library, real.get_Level, "get_Level");
+    bind(real_library, real.Set_Window, "Set_Window");
+    bind(real_library, real.set_Noise, "set_Noise");
+    bind(real_library, real.get_Noise, "get_Noise");
+    bind(real_library, real.ShiftOffset, "ShiftOffset");
+    bind(real_library, real.SetZero, "SetZero");
+    bind(real_library, real.Use_Mouse, "Use_Mouse");
+    bind(real_library, real.get_Cursor_Pos, "get_Cursor_Pos");
+    bind(real_library, real.get_Eye, "get_Eye");
+    bind(real_library, real.DO_Word, "DO_Word");
+    bind(real_library, real.DO_Bit, "DO_Bit");
+    bind(real_library, real.Pulse, "Pulse");
+    bind(real_library, real.Anaout, "Anaout");
+    bind(real_library, variables.nChans, "nChans");
+    bind(real_library, variables.Status, "Status");
+    bind(real_library, variables.Usemouse, "Usemouse");
+    if (real_library && library.path && library.path[0]) {
         char resolved[PATH_MAX];
-        const char *path = realpath(map->l_name, resolved) ? resolved : map->l_name;
+        const char *path = realpath(library.path, resolved) ? resolved : library.path;
         snprintf(realPath, sizeof realPath, "%s", path);
     }
-    if (library)
-        dlclose(library);
 }
 
 // Names in the header the operations the real library lacks.
 void note_missing()
 {
     if (behindItself) {
-        kivtrace::write_note("the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
+        kivtrace::write_note(log3::kNoteOther,
+                             "the real library is itself kivtrace: calls fail; put the lab's KivControl in its place");
         return;
     }
     for (int k = 0; k < missingCount; ++k) {
         char text[128];
         snprintf(text, sizeof text, "the real library does not export %s: calls of it fail", missing[k]);
-        kivtrace::write_note(text);
+        kivtrace::write_note(log3::kNoteMissing, text);
     }
 }
 
 #endif
 
 // Binding and opening the log happen once, on the first call or when this
-// library's initialiser runs, whichever comes first: on Linux the real
-// library's own initialiser may call its exports, which reach this
-// library before its initialiser has run. Everything here is
+// library's initialiser runs, whichever comes first: the real library's
+// own initialiser, or a thread it starts, may call its exports, which
+// reach this library before its initialiser has run. Nothing here waits
+// for the loader (bind_real), so a thread that binds while the loader
+// runs an initialiser is never stuck behind it. Everything here is
 // constant-initialised, so valid from the start.
 std::atomic<bool> ready{false};
 std::mutex binding;
-thread_local bool insideBinding = false;
 
-// Binds and opens the log unless done. `wait` false gives up when another
-// thread is binding (which it may do only once this thread's load is over).
-void bind_once(bool wait)
+void bind_once()
 {
-    if (insideBinding)
-        return;  // a call made while this thread binds: what is bound so far
-    std::unique_lock<std::mutex> hold(binding, std::defer_lock);
-    if (wait)
-        hold.lock();
-    else if (!hold.try_lock())
-        return;
+    std::lock_guard<std::mutex> hold(binding);
     if (ready.load(std::memory_order_relaxed))
         return;
-    insideBinding = true;
     bind_real();
-    kivtrace::open_log(realPath, variables);
-    note_missing();
+    if (!inRealPlace) {
+        kivtrace::open_log(realPath, variables);
+        note_missing();
+    }
     ready.store(true, std::memory_order_release);
-    insideBinding = false;
 }
 
 const Real &bound()
 {
     if (!ready.load(std::memory_order_acquire))
-        bind_once(true);
+        bind_once();
     return real;
 }
 
-__attribute__((constructor)) void start() { bind_once(false); }
+// One line on the process's standard error as the log opens: where the
+// calls go, or why they go nowhere.
+void announce()
+{
+    kivtrace::Status status;
+    kivtrace::status(status);
+    const char *refused = kivtrace::refusal();
+    char line[3 * 4096];
+    int n = 0;
+    if (status.recording && refused[0])
+        n = snprintf(line, sizeof line, "kivtrace: logging calls to %s (%s)\n", status.log, refused);
+    else if (status.recording)
+        n = snprintf(line, sizeof line, "kivtrace: logging calls to %s\n", status.log);
+    else
+        n = snprintf(line, sizeof line, "kivtrace: calls are not logged: %s\n",
+                     refused[0] ? refused : status.stopped[0] ? status.stopped : "no log file could be opened");
+    if (n <= 0)
+        return;
+    const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+#ifdef _WIN32
+    DWORD written = 0;
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line, static_cast<DWORD>(length), &written, nullptr);
+#else
+    if (write(STDERR_FILENO, line, length) < 0)
+        return;  // no standard error to tell
+#endif
+}
+
+__attribute__((constructor)) void start()
+{
+    bind_once();
+    if (!inRealPlace)
+        announce();
+    started.store(true, std::memory_order_relaxed);
+}
 
 // On unload (clear all, clear mex, FreeLibrary) and at exit: the log's
 // part ends complete, and neither file stays open.
@@ -301,7 +397,28 @@ size_t channels()
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-Area pair(double *area) { return Area{area, 2, false}; }
+// The number of the operation `name` in the log (from 1).
+constexpr int number(std::string_view name)
+{
+    for (int k = 0; k < kivrender::kOperationCount; ++k)
+        if (name == kivrender::kOperationNames[k])
+            return k + 1;
+    return 0;
+}
+
+template <int operation>
+Call call_of(const void *caller)
+{
+    static_assert(operation > 0, "an operation of KivControl");
+    return call_of(operation, caller);
+}
+
+// What the pair operations write into the caller's area.
+void pair(Call &call, double *area)
+{
+    call.area = area;
+    call.count = 2;
+}
 
 }  // namespace
 
@@ -313,70 +430,219 @@ extern "C" KIVCONTROL_API const char *KivTrace_Proxy(void)
     return realPath;
 }
 
+// What kivtrace('status') reports (status.h).
+extern "C" KIVCONTROL_API int KivTrace_Status(KivTraceStatus *out)
+{
+    if (!out || out->size != sizeof(KivTraceStatus))
+        return -1;
+    bound();
+    kivtrace::Status status;
+    kivtrace::status(status);
+    *out = KivTraceStatus{};
+    out->size = sizeof(KivTraceStatus);
+    out->recording = status.recording;
+    out->calls = status.calls;
+    out->bytes = status.bytes;
+    out->limit = status.limit;
+    out->fixedLimit = status.fixedLimit;
+    snprintf(out->stopped, sizeof out->stopped, "%s", status.stopped);
+    snprintf(out->log, sizeof out->log, "%s", status.log);
+    snprintf(out->library, sizeof out->library, "%s", realPath);
+    snprintf(out->refused, sizeof out->refused, "%s", kivtrace::refusal());
+    return 0;
+}
+
 // --- The eighteen operations, each passed to the real library --------------
+//
+// Each one passes the call straight through while nothing is logged; else
+// its record takes the arguments as the library receives them, and the
+// caller's return address tells the real library's own calls.
 
 int Kiv_Init(int32_t board, int32_t channels)
 {
-    return traced(bound().Kiv_Init, kivrender::Kiv_Init, kNoArea, board, channels);
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Kiv_Init(board, channels);
+    Call call = call_of<number("Kiv_Init")>(__builtin_return_address(0));
+    call.arguments.Kiv_Init.board = board;
+    call.arguments.Kiv_Init.channels = channels;
+    return logged(call, r.Kiv_Init, board, channels);
 }
 
-int32_t Kiv_Clear(void) { return traced(bound().Kiv_Clear, kivrender::Kiv_Clear, kNoArea); }
+int32_t Kiv_Clear(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Kiv_Clear();
+    Call call = call_of<number("Kiv_Clear")>(__builtin_return_address(0));
+    return logged(call, r.Kiv_Clear);
+}
 
-int Reset_Status(int32_t value) { return traced(bound().Reset_Status, kivrender::Reset_Status, kNoArea, value); }
+int Reset_Status(int32_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Reset_Status(value);
+    Call call = call_of<number("Reset_Status")>(__builtin_return_address(0));
+    call.arguments.Reset_Status.value = value;
+    return logged(call, r.Reset_Status, value);
+}
 
-int Check(int64_t value) { return traced(bound().Check, kivrender::Check, kNoArea, value); }
+int Check(int64_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Check(value);
+    Call call = call_of<number("Check")>(__builtin_return_address(0));
+    call.arguments.Check.value = value;
+    return logged(call, r.Check, value);
+}
 
 int get_Rawtrace(double *area)
 {
     const Real &r = bound();
-    return traced(r.get_Rawtrace, kivrender::get_Rawtrace, Area{area, 1024 * channels(), true}, area);
+    if (!kivtrace::logging())
+        return r.get_Rawtrace(area);
+    Call call = call_of<number("get_Rawtrace")>(__builtin_return_address(0));
+    call.area = area;
+    call.count = 1024 * channels();
+    return logged(call, r.get_Rawtrace, area);
 }
 
 int get_Level(double *area)
 {
     const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Level(area);
+    Call call = call_of<number("get_Level")>(__builtin_return_address(0));
     const size_t n = channels();
-    return traced(r.get_Level, kivrender::get_Level, Area{area, n > 2 ? n - 2 : 0, false}, area);
+    call.area = area;
+    call.count = n > 2 ? n - 2 : 0;
+    return logged(call, r.get_Level, area);
 }
 
-// Every one of the 5 * count floats: on the stack for a few windows, else
-// in a buffer of their size. Without the memory for that buffer the call
-// still goes through, its text cut off where the stack's buffer ends.
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
 {
     const Real &r = bound();
     if (!kivtrace::logging())
         return r.Set_Window(count, windows, shape, scalex, scaley);
-    const size_t size = kivtrace::kCallChars + kivrender::kWholeWindowChars * (count > 0 && windows ? count : 0);
-    char small[kivtrace::kCallChars + 16 * kivrender::kWholeWindowChars];
-    std::unique_ptr<char[]> large(size > sizeof small ? new (std::nothrow) char[size] : nullptr);
-    kivrender::Text callText(large ? large.get() : small, large ? size : sizeof small);
-    kivrender::Set_Window_whole(callText, count, windows, shape, scalex, scaley);
-    return logged(r.Set_Window, std::string_view(callText.data, callText.used), kNoArea, count, windows, shape, scalex,
-                  scaley);
+    Call call = call_of<number("Set_Window")>(__builtin_return_address(0));
+    call.arguments.Set_Window.count = count;
+    call.arguments.Set_Window.shape = shape;
+    call.arguments.Set_Window.scalex = scalex;
+    call.arguments.Set_Window.scaley = scaley;
+    call.windows = windows;
+    return logged(call, r.Set_Window, count, windows, shape, scalex, scaley);
 }
 
-int set_Noise(bool on) { return traced(bound().set_Noise, kivrender::set_Noise, kNoArea, on); }
+int set_Noise(bool on)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.set_Noise(on);
+    Call call = call_of<number("set_Noise")>(__builtin_return_address(0));
+    call.arguments.set_Noise.on = on;
+    return logged(call, r.set_Noise, on);
+}
 
-double *get_Noise(void) { return traced(bound().get_Noise, kivrender::get_Noise, kNoArea); }
+double *get_Noise(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Noise();
+    Call call = call_of<number("get_Noise")>(__builtin_return_address(0));
+    return logged(call, r.get_Noise);
+}
 
-OffsetRecord ShiftOffset(float a, float b) { return traced(bound().ShiftOffset, kivrender::ShiftOffset, kNoArea, a, b); }
+OffsetRecord ShiftOffset(float a, float b)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.ShiftOffset(a, b);
+    Call call = call_of<number("ShiftOffset")>(__builtin_return_address(0));
+    call.arguments.ShiftOffset.a = a;
+    call.arguments.ShiftOffset.b = b;
+    return logged(call, r.ShiftOffset, a, b);
+}
 
-OffsetRecord SetZero(void) { return traced(bound().SetZero, kivrender::SetZero, kNoArea); }
+OffsetRecord SetZero(void)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.SetZero();
+    Call call = call_of<number("SetZero")>(__builtin_return_address(0));
+    return logged(call, r.SetZero);
+}
 
 int Use_Mouse(int64_t mode, double *area)
 {
-    return traced(bound().Use_Mouse, kivrender::Use_Mouse, pair(area), mode, area);
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Use_Mouse(mode, area);
+    Call call = call_of<number("Use_Mouse")>(__builtin_return_address(0));
+    call.arguments.Use_Mouse.mode = mode;
+    pair(call, area);
+    return logged(call, r.Use_Mouse, mode, area);
 }
 
-int get_Cursor_Pos(double *area) { return traced(bound().get_Cursor_Pos, kivrender::get_Cursor_Pos, pair(area), area); }
+int get_Cursor_Pos(double *area)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Cursor_Pos(area);
+    Call call = call_of<number("get_Cursor_Pos")>(__builtin_return_address(0));
+    pair(call, area);
+    return logged(call, r.get_Cursor_Pos, area);
+}
 
-int get_Eye(double *area) { return traced(bound().get_Eye, kivrender::get_Eye, pair(area), area); }
+int get_Eye(double *area)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.get_Eye(area);
+    Call call = call_of<number("get_Eye")>(__builtin_return_address(0));
+    pair(call, area);
+    return logged(call, r.get_Eye, area);
+}
 
-int32_t DO_Word(uint16_t word) { return traced(bound().DO_Word, kivrender::DO_Word, kNoArea, word); }
+int32_t DO_Word(uint16_t word)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.DO_Word(word);
+    Call call = call_of<number("DO_Word")>(__builtin_return_address(0));
+    call.arguments.DO_Word.word = word;
+    return logged(call, r.DO_Word, word);
+}
 
-int32_t DO_Bit(int32_t bit, uint16_t value) { return traced(bound().DO_Bit, kivrender::DO_Bit, kNoArea, bit, value); }
+int32_t DO_Bit(int32_t bit, uint16_t value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.DO_Bit(bit, value);
+    Call call = call_of<number("DO_Bit")>(__builtin_return_address(0));
+    call.arguments.DO_Bit.bit = bit;
+    call.arguments.DO_Bit.value = value;
+    return logged(call, r.DO_Bit, bit, value);
+}
 
-int Pulse(uint16_t a, int64_t b) { return traced(bound().Pulse, kivrender::Pulse, kNoArea, a, b); }
+int Pulse(uint16_t a, int64_t b)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Pulse(a, b);
+    Call call = call_of<number("Pulse")>(__builtin_return_address(0));
+    call.arguments.Pulse.a = a;
+    call.arguments.Pulse.b = b;
+    return logged(call, r.Pulse, a, b);
+}
 
-int32_t Anaout(float value) { return traced(bound().Anaout, kivrender::Anaout, kNoArea, value); }
+int32_t Anaout(float value)
+{
+    const Real &r = bound();
+    if (!kivtrace::logging())
+        return r.Anaout(value);
+    Call call = call_of<number("Anaout")>(__builtin_return_address(0));
+    call.arguments.Anaout.value = value;
+    return logged(call, r.Anaout, value);
+}

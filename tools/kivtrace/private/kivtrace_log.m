@@ -77,6 +77,9 @@ end
 % The MEX file makes its flags as doubles, 0 or 1: a MEX file of this API
 % makes no logical column.
 log.calls.threw = logical(log.calls.threw);
+if isfield(log.calls, 'inner')
+  log.calls.inner = logical(log.calls.inner);
+end
 if isfield(log, 'get_Noise')
   log.get_Noise.none = logical(log.get_Noise.none);
 end
