@@ -36,6 +36,14 @@
 #include "mexhost.h"
 #include "record.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define KIV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIV_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 namespace r = kivtrace::log3;
@@ -553,13 +561,14 @@ TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
 // --- The helper thread's priority ----------------------------------------------------
 
 // The scheduling policy and nice value of each thread of this process
-// but the calling one (the session's threads: the log's own).
+// but the calling one and those in `before` (the ids of threads that were
+// there before the session: a sanitizer's own, say).
 struct Scheduling {
-    std::string name;
+    std::string id, name;
     int policy, nice;
 };
 
-std::vector<Scheduling> other_threads()
+std::vector<Scheduling> other_threads(const std::vector<Scheduling> &before = {})
 {
     std::vector<Scheduling> found;
     DIR *dir = opendir("/proc/self/task");
@@ -567,7 +576,10 @@ std::vector<Scheduling> other_threads()
         return found;
     const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
     while (const dirent *e = readdir(dir)) {
-        if (e->d_name[0] == '.' || e->d_name == self)
+        bool known = e->d_name[0] == '.' || e->d_name == self;
+        for (const Scheduling &t : before)
+            known = known || t.id == e->d_name;
+        if (known)
             continue;
         const std::string task = std::string("/proc/self/task/") + e->d_name;
         const std::string stat = read_all(task + "/stat");
@@ -586,7 +598,7 @@ std::vector<Scheduling> other_threads()
         if (fields.size() > 38) {  // nice is field 19, the policy field 41
             std::string name = read_all(task + "/comm");
             name.erase(name.find_last_not_of('\n') + 1);
-            found.push_back({name, static_cast<int>(fields[38]), static_cast<int>(fields[16])});
+            found.push_back({e->d_name, name, static_cast<int>(fields[38]), static_cast<int>(fields[16])});
         }
     }
     closedir(dir);
@@ -603,9 +615,19 @@ TEST(TraceWriter, TheLogsThreadRunsAtNormalPriorityUnderARealTimeHost)
         p.sched_priority = 20;
         if (sched_setscheduler(0, SCHED_FIFO, &p) != 0 || setpriority(PRIO_PROCESS, 0, -5) != 0)
             return 2;
+        const std::vector<Scheduling> before = other_threads();
         Session s;
         Session::call(*s.word, 0, {1});
-        const std::vector<Scheduling> threads = other_threads();
+        std::vector<Scheduling> threads = other_threads(before);
+#if KIV_THREAD_SANITIZER
+        // ThreadSanitizer starts a thread of its own with the first thread
+        // made: only the log's, by its name.
+        std::vector<Scheduling> named;
+        for (const Scheduling &t : threads)
+            if (t.name == "kivtrace")
+                named.push_back(t);
+        threads = named;
+#endif
         if (threads.empty())
             return 1;
         int wrong = 0;
