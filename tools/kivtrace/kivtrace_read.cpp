@@ -23,7 +23,7 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
 {
     (void)nlhs;
     char path[4096];
-    if (nrhs != 1 || !mxIsChar(prhs[0]) || mxGetString_700(prhs[0], path, sizeof path) != 0)
+    if (nrhs != 1 || !utf8_text(prhs[0], path, sizeof path))
         kivlog::raise_error("kiv:kivtrace:notFileName", "kivtrace: the log must be named by a file name, as text.");
 
     kivlog::Problem problem;

@@ -179,7 +179,7 @@ std::string text_of(const mxArray *array)
     if (array == nullptr || !mxIsChar(array))
         return "";
     std::vector<char> text(mxGetNumberOfElements(array) * 4 + 1);
-    if (mxGetString_700(array, text.data(), static_cast<int>(text.size())) != 0)
+    if (!utf8_text(array, text.data(), text.size()))
         return "";
     std::string line(text.data());
     for (char &c : line)
@@ -611,7 +611,7 @@ extern "C" KIV_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, cons
     (void)nlhs;
     (void)plhs;
     char name[4096];
-    if (nrhs != 2 || !mxIsChar(prhs[1]) || mxGetString_700(prhs[1], name, sizeof name) != 0)
+    if (nrhs != 2 || !utf8_text(prhs[1], name, sizeof name))
         kivlog::raise_error("kiv:kivtrace:notFileName", "kivtrace: 'text' writes to a file named as text, or '-'.");
     problem = Problem{};
     if (!text_of_log(problem, prhs[0], name)) {
