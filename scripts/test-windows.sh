@@ -154,6 +154,28 @@ code=0
 wide_names || code=$?
 record "kiv_trace_lifecycle, a log named in letters past ASCII, under Wine" $code
 
+# A log in a folder whose name holds letters outside the ANSI code page,
+# written through the proxy and read back by its full name by the reader,
+# the .mexw64, as a lab in such a folder would.
+letters_read_back() {
+  local folder="$trace/Łukasz Świątek" code=0
+  local log="$folder/Sitzung-Müller.log"
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  KIVTRACE_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$lifecycle" reload "$trace_path" ||
+    { echo "the session through the proxy failed"; return 1; }
+  [ -s "$log" ] || { echo "no $log"; ls -la "$folder"; return 1; }
+  KIV_PROXY_LOG="$(windows_path "$log")" WINEPATH="$host_path" "$wine" "$build/tests/kiv_kivtrace_read_tests.exe" \
+    --gtest_color=no --gtest_filter=KivtraceRead.ALogTheProxyWroteReadsWhole >"$folder/read.out" 2>&1 || code=$?
+  cat "$folder/read.out"
+  [ $code -eq 0 ] && grep -q '^\[       OK \] KivtraceRead.ALogTheProxyWroteReadsWhole' "$folder/read.out"
+}
+echo
+echo "== kivtrace_read of a log named in letters outside the code page, under Wine"
+code=0
+letters_read_back || code=$?
+record "kivtrace_read of a log named in letters outside the code page, under Wine" $code
+
 killed() {
   local code=0
   rm -f "$trace"/killed.log*
