@@ -77,6 +77,10 @@ KIV_HOST_API Strings strings();
 // make_string takes UTF-8 (it throws std::invalid_argument for other bytes)
 // and text gives UTF-8, a lone surrogate as U+FFFD.
 KIV_HOST_API mxArray *make_string(const std::string &text);  // a 1 x n char row
+// An environment variable's value in UTF-8, as make_string takes it; ""
+// when unset. On Windows it comes from the wide environment, since the
+// ANSI one has lost every letter outside the code page.
+KIV_HOST_API std::string environment(const char *name);
 KIV_HOST_API bool is_char(const mxArray *array);
 KIV_HOST_API bool is_cell(const mxArray *array);
 KIV_HOST_API bool is_struct(const mxArray *array);

@@ -897,6 +897,25 @@ mxArray *make_string(const std::string &text)
     return make_class(Class::Char, 1, static_cast<int>(units.size()), std::vector<double>(units.begin(), units.end()));
 }
 
+std::string environment(const char *name)
+{
+#if defined(_WIN32)
+    const std::wstring wide_name(name, name + std::strlen(name));
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
+    if (length == 0 || length >= value.size())
+        return "";
+    std::string utf8(4 * static_cast<std::size_t>(length) + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), static_cast<int>(length), &utf8[0],
+                                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+    return utf8;
+#else
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+#endif
+}
+
 bool is_char(const mxArray *array) { return checked(array, "host::is_char")->type == Class::Char; }
 
 bool is_cell(const mxArray *array)

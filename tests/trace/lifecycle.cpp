@@ -70,27 +70,7 @@ void expect(bool ok, const std::string &what)
         ++failures;
 }
 
-// An environment variable in UTF-8, as the host's text takes it: on
-// Windows from the wide environment, since the ANSI one has lost every
-// letter outside the code page.
-std::string environment(const char *name)
-{
-#ifdef _WIN32
-    const std::wstring wide_name(name, name + std::strlen(name));
-    std::wstring value(32768, L'\0');
-    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
-    if (length == 0 || length >= value.size())
-        return "";
-    std::string utf8(4 * static_cast<std::size_t>(length) + 1, '\0');
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), static_cast<int>(length), &utf8[0],
-                                          static_cast<int>(utf8.size()), nullptr, nullptr);
-    utf8.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
-    return utf8;
-#else
-    const char *value = std::getenv(name);
-    return value ? value : "";
-#endif
-}
+std::string environment(const char *name) { return host::environment(name); }
 
 std::string gateway(const std::string &folder, const char *name) { return folder + "/" + name + KIV_MEX_SUFFIX; }
 

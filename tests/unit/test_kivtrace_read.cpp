@@ -18,10 +18,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "log3_builder.h"
 #include "log_values.h"
 #include "mexhost.h"
@@ -468,27 +464,6 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     EXPECT_GT(grew, 2u) << "in " << reads << " reads, the log was never met growing";
 }
 
-// An environment variable's value in UTF-8, "" when unset: on Windows
-// from the wide environment, since the ANSI one has lost every letter
-// outside the code page.
-std::string environment_utf8(const char *name)
-{
-#if defined(_WIN32)
-    const std::wstring wide_name(name, name + std::strlen(name));
-    std::wstring value(32768, L'\0');
-    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
-    if (length == 0 || length >= value.size())
-        return "";
-    std::string utf8(4 * static_cast<std::size_t>(length) + 1, '\0');
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.c_str(), static_cast<int>(length), &utf8[0],
-                                          static_cast<int>(utf8.size()), nullptr, nullptr);
-    utf8.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
-    return utf8;
-#else
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
-#endif
-}
 
 
 // ---- The binary format ----
@@ -1244,7 +1219,7 @@ TEST(KivtraceRead, FileNamesAreTakenAsUtf8OnWindows)
 // warning.
 TEST(KivtraceRead, ALogTheProxyWroteReadsWhole)
 {
-    const std::string path = environment_utf8("KIV_PROXY_LOG");
+    const std::string path = host::environment("KIV_PROXY_LOG");
     if (path.empty())
         GTEST_SKIP() << "KIV_PROXY_LOG names no log of the proxy";
     const Read read(path);
