@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 #include "gateway_fixture.h"
 #include "log_values.h"
 #include "scratch_files.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -243,6 +250,53 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
     ASSERT_FALSE(kivsim(0, {word.get(), off.get()})->failed());
     auto eye = call("kivgetposition", 1, {});
     EXPECT_FALSE(std::isnan(eye->values().at(0)));
+}
+
+// Whether a module loaded in the process holds `address`.
+bool in_a_module(void *address)
+{
+#if defined(_WIN32)
+    HMODULE holder = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(address), &holder) != 0;
+#else
+    Dl_info info;
+    return dladdr(address, &info) != 0;
+#endif
+}
+
+// MATLAB's clear all unloads kivsim but keeps the board and its replay:
+// the first difference after that still warns, once, through the host's
+// own warning function and not through code that left with kivsim. A copy
+// of kivsim, loaded and unloaded here, stands for it; the fixture's kivsim
+// stays loaded and would keep the same file in memory.
+TEST_F(Replay, AReplayWithoutStopWarnsOnceAfterKivsimIsUnloaded)
+{
+    const std::string copy = test::scratch_folder() + "/kivsim-cleared" + KIV_MEX_SUFFIX;
+    std::filesystem::copy_file(test::mex_dir() + "/kivsim" + KIV_MEX_SUFFIX, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string log = write_session("replay-cleared.log");
+    void *code = nullptr;
+    {
+        host::Module cleared(copy);
+        code = reinterpret_cast<void *>(cleared.function());
+        Array word = S("replay"), file = S(log);
+        test::Outcome started(cleared.call(0, {word.get(), file.get()}));
+        ASSERT_FALSE(started.failed()) << started.message();
+    }
+    ASSERT_FALSE(in_a_module(code)) << "the copy of kivsim is still loaded";
+    // The recording starts with Kiv_Init(0, 4).
+    for (double value : {6.0, 7.0}) {
+        auto word = call("kivword", 1, {value});
+        EXPECT_FALSE(word->failed()) << word->message();
+        const size_t told = value == 6 ? 1 : 0;
+        ASSERT_EQ(word->result.warnings.size(), told) << "DO_Word(" << value << ")";
+        if (told) {
+            EXPECT_EQ(word->result.warnings[0].identifier, "kiv:kivsim:diverged");
+        }
+    }
+    EXPECT_EQ(replayed("diverged"), 1);
+    EXPECT_EQ(first("made"), "DO_Word(6)");
 }
 
 }  // namespace

@@ -79,7 +79,14 @@ mxLogical *mxGetLogicals(const mxArray *array);  /* NULL for an array of another
 /* Frees an array and all it holds. */
 void mxDestroyArray(mxArray *array);
 
-/* libmex: prints a warning and returns. */
+/* libmex: prints a warning and returns. On Windows it is declared
+ * imported, so that &mexWarnMsgIdAndTxt reads the import table and gives
+ * the function in libmex.dll itself, not the jump to it inside the MEX
+ * file: kivsim hands that address to the simulated board, which outlives
+ * kivsim being cleared from memory. */
+#if defined(_WIN32) && !defined(KIV_HOST_BUILD)
+__declspec(dllimport)
+#endif
 void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 
 #ifdef __cplusplus

@@ -418,7 +418,9 @@ bool replay(Call &call)
             return refuse(call, refusal.reason, "'replay': %s", refusal.message);
         hand_times(call.board, argument);
     }
-    // The host's own warning function, which outlives kivsim being cleared.
+    // The host's own warning function (in libmex, or Octave's own), which
+    // outlives kivsim being cleared; matlab_tool_api.h declares it imported on
+    // Windows so that this is its address in libmex.dll.
     call.board.ReplayOnDiverged(stop ? 1 : 0, &mexWarnMsgIdAndTxt);
     return true;
 }
