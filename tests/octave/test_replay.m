@@ -491,3 +491,20 @@
 %! kivinit (0, 6);
 %! assert (kivgetlevel (), [1; 2; 3; 4]);
 %! kiv_remove_logs ();
+
+%!test
+%! % clear kivsim unloads kivsim, as MATLAB's clear all does, while the
+%! % board and its replay stay loaded: the first difference after that
+%! % still warns, once, through Octave's own warning function.
+%! kivsim ("reset");
+%! kivsim ("replay", kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4}; "DO_Word", 5, 0, [], {}}));
+%! clear kivsim
+%! if exist ("/proc/self/maps", "file")
+%!   assert (isempty (strfind (fileread ("/proc/self/maps"), ["kivsim." mexext()])), "kivsim is still loaded");
+%! end
+%! [id, message, count] = kiv_warning ("kivword (6);");
+%! assert ({id, count}, {"kiv:kivsim:diverged", 1});
+%! assert (! isempty (strfind (message, "recorded Kiv_Init(0, 4), made DO_Word(6)")), message);
+%! [id, ~, count] = kiv_warning ("kivword (7);");
+%! assert ({id, count}, {"", 0});
+%! assert (kivsim ("replayed").first.index, 1);
