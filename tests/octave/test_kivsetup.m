@@ -212,7 +212,8 @@
 %! % A library that would not serve the MEX files, in place or given as
 %! % FILE, is refused with its reason and the file named: in place, the
 %! % path is left as it was; as FILE, the library in place is left, and
-%! % nothing is remembered. Columns: reason, how the bad library is made
+%! % nothing is remembered; as the remembered library, it is not put back.
+%! % Columns: reason, how the bad library is made
 %! % (at file), what the message names.
 %! scratch = tempname ();
 %! home = fullfile (scratch, "home");
@@ -256,6 +257,21 @@
 %!     assert (file_bytes (library), simulator);
 %!     assert (! exist (fullfile (home, ".kivcontrol", "libKivControl.so"), "file"));
 %!     delete (candidate);
+%!     % As the remembered library, spoilt since: not put back.
+%!     remembered = fullfile (home, ".kivcontrol", "libKivControl.so");
+%!     if (! isfolder (fileparts (remembered)))
+%!       mkdir (fileparts (remembered));
+%!     end
+%!     copyfile (library, remembered);
+%!     make (remembered);
+%!     [~, changed, err] = run_kivsetup (bundle);
+%!     assert (! isempty (err) && ! changed, "refused, and the path left as it was");
+%!     assert (strcmp (err.identifier, identifier), err.message);
+%!     assert (strncmp (err.message, [remembered ": "], numel (remembered) + 2), err.message);
+%!     assert (! isempty (strfind (err.message, sprintf ("the library in %s and the path are left as they were.", ...
+%!                                                       bundle))), err.message);
+%!     assert (file_bytes (library), simulator);
+%!     delete (remembered);
 %!   end
 %!   % No library at all where the loader looks.
 %!   movefile (library, [library ".sim"]);
