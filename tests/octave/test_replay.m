@@ -282,7 +282,7 @@
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
 %! for word = {"replay", "replayed", "notLog", "format", "kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail", ...
-%!             "'stop'", "kiv:kivsim:diverged"}
+%!             "'stop'", "kiv:kivsim:diverged", "kiv:kivsim:laterPart"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
 

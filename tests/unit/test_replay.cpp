@@ -218,6 +218,49 @@ TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
     }
 }
 
+// A later part whose raw block is narrower than nChans: read, then refused.
+std::string write_narrow_later_part(const std::string &first_lines, const std::string &body)
+{
+    write_file("replay-later-narrow.log.blocks", test::doubles_bytes(raw_block()));
+    return write_file("replay-later-narrow.log",
+                      first_lines + "# blocks replay-later-narrow.log.blocks\n# previous part kivtrace-100.log\n" + body +
+                          "   500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 1024x2\n");
+}
+
+// A file whose header names the part before it is replayed alone, with
+// one warning saying so and how to replay the whole session; a first
+// part, and a later part that is refused, say nothing of it.
+TEST_F(Replay, ALaterPartOfASessionReplaysAloneWithAWarning)
+{
+    const std::string first_lines = "# kivtrace log, format 2\n"
+                                    "# clock 5000000000 ns\n";
+    const std::string body = "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"
+                             "   158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n";
+    const std::string later = write_file("replay-later.log", first_lines + "# previous part kivtrace-100.log\n" + body);
+    struct Case {
+        std::string path;
+        bool refused;
+        std::vector<std::string> warnings;
+    } cases[] = {{later, false, {"kiv:kivsim:laterPart"}},
+                 {write_file("replay-first.log", first_lines + body), false, {}},
+                 {write_narrow_later_part(first_lines, body), true, {}}};
+    for (const Case &c : cases) {
+        auto started = replay(c.path);
+        EXPECT_EQ(started->failed(), c.refused) << c.path << ": " << started->message();
+        std::vector<std::string> identifiers;
+        for (const auto &warning : started->result.warnings)
+            identifiers.push_back(warning.identifier);
+        EXPECT_EQ(identifiers, c.warnings) << c.path;
+    }
+    auto told = replay(later);
+    ASSERT_EQ(told->result.warnings.size(), 1u);
+    const std::string &message = told->result.warnings[0].message;
+    for (const std::string &part : {later, std::string("after kivtrace-100.log"),
+                                    std::string("kivsim('replay', kivtrace('read', FILE))")})
+        EXPECT_NE(message.find(part), std::string::npos) << message;
+    EXPECT_EQ(replayed("remaining"), 1);
+}
+
 TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
 {
     ASSERT_FALSE(replay(write_session("replay-on.log"))->failed());

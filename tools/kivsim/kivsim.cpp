@@ -343,10 +343,22 @@ bool outputs(Call &call)
 
 void hand_times(const Board &board, const mxArray *log);
 
+// LOG.header.previous, the file of the session's part before this one
+// ("" for a first part, or one too long to tell), as UTF-8 into `previous`.
+void previous_part(const mxArray *log, char *previous, std::size_t size)
+{
+    previous[0] = '\0';
+    const mxArray *header = mxGetField_700(log, 0, "header");
+    const mxArray *field = header != nullptr && mxIsStruct(header) ? mxGetField_700(header, 0, "previous") : nullptr;
+    if (field != nullptr)
+        utf8_text(field, previous, size);
+}
+
 // A log file, read as kivtrace('read') reads it, then replayed. What
 // could not be read at its end (a line cut by a crash) is left out, with
 // a warning saying how much; zero bytes that end the file (a killed
-// process's log, or one still written) get a warning of their own.
+// process's log, or one still written) get a warning of their own. The
+// file alone is replayed: a later part of a session warns that it is one.
 bool replay_file(Call &call, const mxArray *argument)
 {
     char path[4096];
@@ -369,11 +381,18 @@ bool replay_file(Call &call, const mxArray *argument)
                            path, outcome.zeros);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, kivsim_tool::Flags::logical_or_double, refusal);
+    char previous[4096];
+    previous_part(log, previous, sizeof previous);
     if (started)
         hand_times(call.board, log);
     mxDestroyArray(log);
     if (!started)
         return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
+    if (previous[0] != '\0')
+        mexWarnMsgIdAndTxt("kiv:kivsim:laterPart",
+                           "'replay': %s is a later part of a session, after %s, and is replayed alone; "
+                           "kivsim('replay', kivtrace('read', FILE)) replays the whole session.",
+                           path, previous);
     return true;
 }
 
