@@ -285,6 +285,15 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
         << narrow->message();
     Array word = S("replay"), number = test::scalar(1);
     EXPECT_EQ(kivsim(0, {word.get(), number.get()})->identifier(), "kiv:kivsim:notLog");
+    // The name reaches the reader as UTF-8 in any letters, whatever the
+    // local code page holds: the refusal names the file as given.
+    for (const char *name : {"replay-missing-plain.log", "replay-caf\xC3\xA9.log",
+                             "\xCE\xA3\xCF\x89\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82.log",
+                             "\xE5\xAE\x9F\xE9\xA8\x93.log"}) {
+        auto missing = replay(test::scratch_folder() + "/" + name);
+        EXPECT_EQ(missing->identifier(), "kiv:kivsim:cannotOpen") << name;
+        EXPECT_NE(missing->message().find(name), std::string::npos) << missing->message();
+    }
     // Still the first replay, at its second call.
     auto trace = call("kivgettrace", 1, {});
     EXPECT_EQ(bits(trace->values()), bits(raw_block()));

@@ -361,9 +361,11 @@ void previous_part(const mxArray *log, char *previous, std::size_t size)
 // file alone is replayed: a later part of a session warns that it is one.
 bool replay_file(Call &call, const mxArray *argument)
 {
+    // The name as UTF-8 in any letters: MATLAB's mxGetString would give
+    // Windows' ANSI code page, which lacks most of them.
     char path[4096];
-    if (mxGetM(argument) != 1 || mxGetString_700(argument, path, static_cast<int>(sizeof path)) != 0)
-        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
+    if (mxGetM(argument) != 1 || !utf8_text(argument, path, sizeof path))
+        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu bytes of UTF-8.",
                       sizeof path - 1);
     kivlog::Problem problem;
     kivlog::Outcome outcome;
