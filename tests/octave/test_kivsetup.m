@@ -398,12 +398,23 @@
 %!           "The lab's library remembered in %s is in place as %s: kivsetup puts it back in a new release.", ...
 %!           remembered, target_of (newer, proxied)));
 %!   assert ([exist(remembered, "file") exist(unused, "file")], [2 0]);
+%!   % A library put in place after 'simulated' is the one 'remembered'
+%!   % names; the older one kept aside stays there.
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'simulated');", quoted (newer)));
+%!   other = fullfile (scratch, "rig", "other", "libKivControl.so");
+%!   mkdir (fileparts (other));
+%!   kiv_fixture_library ("gcc", other, "-O2");
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', %s);", quoted (newer), quoted (other)));
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'remembered');", quoted (newer)));
+%!   assert (file_bytes (target_of (newer, proxied)), file_bytes (other));
+%!   assert (file_bytes (unused), lab_bytes);
 %!   % With nothing remembered, 'remembered' is refused and nothing changes.
 %!   delete (remembered);
+%!   delete (unused);
 %!   [~, changed, err] = run_kivsetup (newer, "library", "remembered");
 %!   assert (! changed && ! isempty (err));
 %!   assert (err.identifier, "kiv:kivsetup:noneRemembered");
-%!   assert (file_bytes (target_of (newer, proxied)), lab_bytes);
+%!   assert (file_bytes (target_of (newer, proxied)), file_bytes (other));
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");

@@ -95,12 +95,13 @@ fprintf(['The lab''s library remembered in %s is kept as %s, and kivsetup no lon
 end
 
 function file = remembered_file(remembered, unused)
-% The library kivsetup('library', 'remembered') names: the one kept aside
-% by kivsetup('library', 'simulated'), else the one remembered.
-if kivcheck_isfile(unused)
-  file = unused;
-elseif kivcheck_isfile(remembered)
+% The library kivsetup('library', 'remembered') names: the one remembered
+% (a library put in place after 'simulated' is the newer one), else the
+% one kept aside by kivsetup('library', 'simulated').
+if kivcheck_isfile(remembered)
   file = remembered;
+elseif kivcheck_isfile(unused)
+  file = unused;
 else
   error('kiv:kivsetup:noneRemembered', ['kivsetup(''library'', ''remembered''): no lab''s library is remembered ' ...
         'for this user (in %s). kivsetup(''library'', FILE) puts one in place and remembers it.'], fileparts(remembered));
