@@ -215,7 +215,8 @@
 %! % A library that would not serve the MEX files, in place or given as
 %! % FILE, is refused with its reason and the file named: in place, the
 %! % path is left as it was; as FILE, the library in place is left, and
-%! % nothing is remembered. Columns: reason, how the bad library is made
+%! % nothing is remembered; as the remembered library, it is not put back.
+%! % Columns: reason, how the bad library is made
 %! % (at file), what the message names.
 %! scratch = tempname ();
 %! home = fullfile (scratch, "home");
@@ -259,6 +260,21 @@
 %!     assert (file_bytes (library), simulator);
 %!     assert (! exist (fullfile (home, ".kivcontrol", "libKivControl.so"), "file"));
 %!     delete (candidate);
+%!     % As the remembered library, spoilt since: not put back.
+%!     remembered = fullfile (home, ".kivcontrol", "libKivControl.so");
+%!     if (! isfolder (fileparts (remembered)))
+%!       mkdir (fileparts (remembered));
+%!     end
+%!     copyfile (library, remembered);
+%!     make (remembered);
+%!     [~, changed, err] = run_kivsetup (bundle);
+%!     assert (! isempty (err) && ! changed, "refused, and the path left as it was");
+%!     assert (strcmp (err.identifier, identifier), err.message);
+%!     assert (strncmp (err.message, [remembered ": "], numel (remembered) + 2), err.message);
+%!     assert (! isempty (strfind (err.message, sprintf ("the library in %s and the path are left as they were.", ...
+%!                                                       bundle))), err.message);
+%!     assert (file_bytes (library), simulator);
+%!     delete (remembered);
 %!   end
 %!   % No library at all where the loader looks.
 %!   movefile (library, [library ".sim"]);
@@ -307,7 +323,8 @@
 %!test
 %! % The lab's library put in place in one release, remembered, and put
 %! % back by kivsetup in a new release unpacked elsewhere, each step in a
-%! % fresh session; 'simulated' goes back to the simulator and forgets it.
+%! % fresh session; 'simulated' goes back to the simulator and keeps it
+%! % aside, 'remembered' brings it back.
 %! user_store = fullfile (getenv ("HOME"), ".kivcontrol");
 %! user_store_before = exist (user_store, "dir");
 %! scratch = tempname ();
@@ -348,16 +365,59 @@
 %!                              in_place, remembered));
 %!   assert (lines{end}, lab_line (new, proxied));
 %!   assert (file_bytes (in_place), by_hand);
-%!   % Back to the simulator, which a later release keeps.
+%!   % Back to the simulator, which a later release keeps; the lab's
+%!   % library is kept aside, not lost, and not put back by kivsetup.
+%!   lab_bytes = file_bytes (remembered);
+%!   unused = [remembered ".unused"];
 %!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'simulated');", quoted (new)));
-%!   assert (out, sprintf ("The lab's library remembered in %s is forgotten.\n%s\n", remembered, ...
+%!   assert (out, sprintf (["The lab's library remembered in %s is kept as %s, and kivsetup no longer puts it back; " ...
+%!                          "kivsetup('library', 'remembered') does.\n%s\n"], remembered, unused, ...
 %!                         simulator_line (new, proxied)));
 %!   assert (file_bytes (in_place), file_bytes (fullfile (folder, "sim", "libKivControl.so")));
 %!   assert (! exist (remembered, "file"));
+%!   assert (file_bytes (unused), lab_bytes);
 %!   newer = bundle_copy (folder, fullfile (scratch, "newer", "kivcontrol"));
 %!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ();", quoted (newer)));
 %!   assert (isempty (strfind (out, "back in place")), out);
 %!   assert (strsplit (strtrim (out), "\n"){end}, simulator_line (newer, proxied));
+%!   % 'simulated' again keeps the copy kept aside as it is.
+%!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'simulated');", quoted (newer)));
+%!   assert (out, sprintf ("%s\n", simulator_line (newer, proxied)));
+%!   assert (file_bytes (unused), lab_bytes);
+%!   % 'remembered' brings it back, remembered again under its own name,
+%!   % and a later release gets it back from there.
+%!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'remembered');", quoted (newer)));
+%!   assert (out, sprintf ("The lab's library remembered in %s is in place as %s: kivsetup puts it back in a new release.\n%s\n", ...
+%!                         remembered, target_of (newer, proxied), lab_line (newer, proxied)));
+%!   assert (file_bytes (target_of (newer, proxied)), lab_bytes);
+%!   assert (file_bytes (remembered), lab_bytes);
+%!   assert (! exist (unused, "file"));
+%!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ();", quoted (bundle_copy (folder, fullfile (scratch, "newest", "kivcontrol")))));
+%!   assert (! isempty (strfind (out, "back in place")), out);
+%!   % The copy kept aside, named as FILE, comes back the same way.
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'simulated');", quoted (newer)));
+%!   out = session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', %s);", quoted (newer), quoted (unused)));
+%!   assert (strsplit (strtrim (out), "\n"){1}, sprintf ( ...
+%!           "The lab's library remembered in %s is in place as %s: kivsetup puts it back in a new release.", ...
+%!           remembered, target_of (newer, proxied)));
+%!   assert ([exist(remembered, "file") exist(unused, "file")], [2 0]);
+%!   % A library put in place after 'simulated' is the one 'remembered'
+%!   % names; the older one kept aside stays there.
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'simulated');", quoted (newer)));
+%!   other = fullfile (scratch, "rig", "other", "libKivControl.so");
+%!   mkdir (fileparts (other));
+%!   kiv_fixture_library ("gcc", other, "-O2");
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', %s);", quoted (newer), quoted (other)));
+%!   session (home, elsewhere, sprintf ("cd (%s); kivsetup ('library', 'remembered');", quoted (newer)));
+%!   assert (file_bytes (target_of (newer, proxied)), file_bytes (other));
+%!   assert (file_bytes (unused), lab_bytes);
+%!   % With nothing remembered, 'remembered' is refused and nothing changes.
+%!   delete (remembered);
+%!   delete (unused);
+%!   [~, changed, err] = run_kivsetup (newer, "library", "remembered");
+%!   assert (! changed && ! isempty (err));
+%!   assert (err.identifier, "kiv:kivsetup:noneRemembered");
+%!   assert (file_bytes (target_of (newer, proxied)), file_bytes (other));
 %! unwind_protect_cleanup
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (scratch, "s");

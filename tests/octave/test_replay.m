@@ -100,9 +100,13 @@
 %! assert (kivgettrace (), ones (1024, 6));
 %! assert (kivsim ("journal")([3 5 8]), {"get_Eye(area)"; "get_Cursor_Pos(area)"; "get_Eye(area)"});
 %! assert (kivsim ("replayed").diverged, false);
-%! % After the recording the board is the simulation again.
+%! % After the recording the board is the simulation again; the call past
+%! % its end is the first difference.
 %! kivsim ("gaze", -3, 4);
-%! assert (kivgetposition (), [-3; 4]);
+%! [id, message, count] = kiv_warning ("position = kivgetposition ();");
+%! assert (position, [-3; 4]);
+%! assert ({id, count}, {"kiv:kivsim:diverged", 1});
+%! assert (! isempty (strfind (message, "recorded nothing (past its end), made get_Eye(area)")), message);
 %! assert (kivsim ("replayed").ended, true);
 
 %!test
@@ -194,9 +198,9 @@
 %! lastwarn ("");
 %! evalc ("kivrun (12); kivword (1);");
 %! assert (isempty (lastwarn ()));
-%! % A replay started again tells of its own first difference.
+%! % A replay started again tells of its own first difference, warning again.
 %! kivsim ("replay", log);
-%! kivinit (0, 2);
+%! assert (kiv_warning ("kivinit (0, 2);"), "kiv:kivsim:diverged");
 %! assert (kivsim ("replayed").first.made, "Kiv_Init(0, 2)");
 
 %!test
@@ -211,7 +215,8 @@
 %! kivinit (0, 2);
 %! assert (kivgetposition (), [1; 2]);
 %! assert (kivsim ("replayed").ended, false);
-%! assert (kivgetposition (), [7; -7]);
+%! assert (kiv_warning ("position = kivgetposition ();"), "kiv:kivsim:diverged");
+%! assert (position, [7; -7]);
 %! R = kivsim ("replayed");
 %! assert ([R.ended R.diverged R.calls R.remaining], [1 1 3 0]);
 %! assert (R.first, struct ("index", 3, "time", 3e-3, "recorded", "DO_Word(3)", "made", "get_Eye(area)"));
@@ -277,7 +282,7 @@
 %! assert (kiv_error (@() evalin ("base", "x = kivsim ('replay', 'off');")).identifier, "kiv:kivsim:outputCount");
 %! help_text = get_help_text ("kivsim");
 %! for word = {"replay", "replayed", "notLog", "format", "kiv:kivtrace:lostBytes", "kiv:kivtrace:zeroTail", ...
-%!             "'stop'", "kiv:kivsim:diverged"}
+%!             "'stop'", "kiv:kivsim:diverged", "kiv:kivsim:laterPart"}
 %!   assert (! isempty (strfind (help_text, word{1})), word{1});
 %! end
 
@@ -421,7 +426,8 @@
 %!   assert (isnan (p(2)));
 %!   R = kivsim ("replayed");
 %!   assert ([R.calls R.remaining R.diverged R.ended], [4 0 0 0]);
-%!   assert (kivgetposition (), [8; 8]);
+%!   assert (kiv_warning ("position = kivgetposition ();"), "kiv:kivsim:diverged");
+%!   assert (position, [8; 8]);
 %!   assert (kivsim ("replayed").ended, true);
 %! end
 %! kiv_remove_logs ();
@@ -485,3 +491,20 @@
 %! kivinit (0, 6);
 %! assert (kivgetlevel (), [1; 2; 3; 4]);
 %! kiv_remove_logs ();
+
+%!test
+%! % clear kivsim unloads kivsim, as MATLAB's clear all does, while the
+%! % board and its replay stay loaded: the first difference after that
+%! % still warns, once, through Octave's own warning function.
+%! kivsim ("reset");
+%! kivsim ("replay", kiv_replay_log ({"Kiv_Init", [0 4], 0, [], {"nChans", 4}; "DO_Word", 5, 0, [], {}}));
+%! clear kivsim
+%! if exist ("/proc/self/maps", "file")
+%!   assert (isempty (strfind (fileread ("/proc/self/maps"), ["kivsim." mexext()])), "kivsim is still loaded");
+%! end
+%! [id, message, count] = kiv_warning ("kivword (6);");
+%! assert ({id, count}, {"kiv:kivsim:diverged", 1});
+%! assert (! isempty (strfind (message, "recorded Kiv_Init(0, 4), made DO_Word(6)")), message);
+%! [id, ~, count] = kiv_warning ("kivword (7);");
+%! assert ({id, count}, {"", 0});
+%! assert (kivsim ("replayed").first.index, 1);

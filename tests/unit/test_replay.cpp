@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "log3_builder.h"
 #include "log_values.h"
 #include "scratch_files.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -285,6 +292,49 @@ TEST_F(Replay, ALogCutByACrashReplaysToItsEndWithAWarning)
     }
 }
 
+// A later part whose raw block is narrower than nChans: read, then refused.
+std::string write_narrow_later_part(const std::string &first_lines, const std::string &body)
+{
+    write_file("replay-later-narrow.log.blocks", test::doubles_bytes(raw_block()));
+    return write_file("replay-later-narrow.log",
+                      first_lines + "# blocks replay-later-narrow.log.blocks\n# previous part kivtrace-100.log\n" + body +
+                          "   500  get_Rawtrace(area) -> 0  [30.5 us]  = block 0 1024x2\n");
+}
+
+// A file whose header names the part before it is replayed alone, with
+// one warning saying so and how to replay the whole session; a first
+// part, and a later part that is refused, say nothing of it.
+TEST_F(Replay, ALaterPartOfASessionReplaysAloneWithAWarning)
+{
+    const std::string first_lines = "# kivtrace log, format 2\n"
+                                    "# clock 5000000000 ns\n";
+    const std::string body = "# at open | nChans 0 | Status [0 0 0 0 0 0 0] | Usemouse 0\n"
+                             "   158  Kiv_Init(0, 4) -> 0  [18.835 us]  | nChans 4\n";
+    const std::string later = write_file("replay-later.log", first_lines + "# previous part kivtrace-100.log\n" + body);
+    struct Case {
+        std::string path;
+        bool refused;
+        std::vector<std::string> warnings;
+    } cases[] = {{later, false, {"kiv:kivsim:laterPart"}},
+                 {write_file("replay-first.log", first_lines + body), false, {}},
+                 {write_narrow_later_part(first_lines, body), true, {}}};
+    for (const Case &c : cases) {
+        auto started = replay(c.path);
+        EXPECT_EQ(started->failed(), c.refused) << c.path << ": " << started->message();
+        std::vector<std::string> identifiers;
+        for (const auto &warning : started->result.warnings)
+            identifiers.push_back(warning.identifier);
+        EXPECT_EQ(identifiers, c.warnings) << c.path;
+    }
+    auto told = replay(later);
+    ASSERT_EQ(told->result.warnings.size(), 1u);
+    const std::string &message = told->result.warnings[0].message;
+    for (const std::string &part : {later, std::string("after kivtrace-100.log"),
+                                    std::string("kivsim('replay', kivtrace('read', FILE))")})
+        EXPECT_NE(message.find(part), std::string::npos) << message;
+    EXPECT_EQ(replayed("remaining"), 1);
+}
+
 TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
 {
     ASSERT_FALSE(replay(write_session("replay-on.log"))->failed());
@@ -309,6 +359,15 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
         << narrow->message();
     Array word = S("replay"), number = test::scalar(1);
     EXPECT_EQ(kivsim(0, {word.get(), number.get()})->identifier(), "kiv:kivsim:notLog");
+    // The name reaches the reader as UTF-8 in any letters, whatever the
+    // local code page holds: the refusal names the file as given.
+    for (const char *name : {"replay-missing-plain.log", "replay-caf\xC3\xA9.log",
+                             "\xCE\xA3\xCF\x89\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82.log",
+                             "\xE5\xAE\x9F\xE9\xA8\x93.log"}) {
+        auto missing = replay(test::scratch_folder() + "/" + name);
+        EXPECT_EQ(missing->identifier(), "kiv:kivsim:cannotOpen") << name;
+        EXPECT_NE(missing->message().find(name), std::string::npos) << missing->message();
+    }
     // Still the first replay, at its second call.
     auto trace = call("kivgettrace", 1, {});
     EXPECT_EQ(bits(trace->values()), bits(raw_block()));
@@ -317,6 +376,53 @@ TEST_F(Replay, WhatIsNoLogIsRefusedAndTheReplayOnGoesOn)
     ASSERT_FALSE(kivsim(0, {word.get(), off.get()})->failed());
     auto eye = call("kivgetposition", 1, {});
     EXPECT_FALSE(std::isnan(eye->values().at(0)));
+}
+
+// Whether a module loaded in the process holds `address`.
+bool in_a_module(void *address)
+{
+#if defined(_WIN32)
+    HMODULE holder = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(address), &holder) != 0;
+#else
+    Dl_info info;
+    return dladdr(address, &info) != 0;
+#endif
+}
+
+// MATLAB's clear all unloads kivsim but keeps the board and its replay:
+// the first difference after that still warns, once, through the host's
+// own warning function and not through code that left with kivsim. A copy
+// of kivsim, loaded and unloaded here, stands for it; the fixture's kivsim
+// stays loaded and would keep the same file in memory.
+TEST_F(Replay, AReplayWithoutStopWarnsOnceAfterKivsimIsUnloaded)
+{
+    const std::string copy = test::scratch_folder() + "/kivsim-cleared" + KIV_MEX_SUFFIX;
+    std::filesystem::copy_file(test::mex_dir() + "/kivsim" + KIV_MEX_SUFFIX, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string log = write_session("replay-cleared.log");
+    void *code = nullptr;
+    {
+        host::Module cleared(copy);
+        code = reinterpret_cast<void *>(cleared.function());
+        Array word = S("replay"), file = S(log);
+        test::Outcome started(cleared.call(0, {word.get(), file.get()}));
+        ASSERT_FALSE(started.failed()) << started.message();
+    }
+    ASSERT_FALSE(in_a_module(code)) << "the copy of kivsim is still loaded";
+    // The recording starts with Kiv_Init(0, 4).
+    for (double value : {6.0, 7.0}) {
+        auto word = call("kivword", 1, {value});
+        EXPECT_FALSE(word->failed()) << word->message();
+        const size_t told = value == 6 ? 1 : 0;
+        ASSERT_EQ(word->result.warnings.size(), told) << "DO_Word(" << value << ")";
+        if (told) {
+            EXPECT_EQ(word->result.warnings[0].identifier, "kiv:kivsim:diverged");
+        }
+    }
+    EXPECT_EQ(replayed("diverged"), 1);
+    EXPECT_EQ(first("made"), "DO_Word(6)");
 }
 
 }  // namespace

@@ -83,7 +83,14 @@ void mxDestroyArray(mxArray *array);
  * raises a MATLAB error. mxFree (above) gives it back. */
 void *mxMalloc(size_t bytes);
 
-/* libmex: prints a warning and returns. */
+/* libmex: prints a warning and returns. On Windows it is declared
+ * imported, so that &mexWarnMsgIdAndTxt reads the import table and gives
+ * the function in libmex.dll itself, not the jump to it inside the MEX
+ * file: kivsim hands that address to the simulated board, which outlives
+ * kivsim being cleared from memory. */
+#if defined(_WIN32) && !defined(KIV_HOST_BUILD)
+__declspec(dllimport)
+#endif
 void mexWarnMsgIdAndTxt(const char *identifier, const char *format, ...);
 /* Prints to the command window; evaluates a command (drawnow, to show
  * what was printed at once). */

@@ -6,6 +6,7 @@ function kivsetup(varargin)
 %   kivsetup('remove', 'save')
 %   kivsetup('library', FILE)
 %   kivsetup('library', 'simulated')
+%   kivsetup('library', 'remembered')
 %   kivsetup('trace', 'on')
 %   kivsetup('trace', 'off')
 %
@@ -49,7 +50,13 @@ function kivsetup(varargin)
 %   with a note.
 %
 %   kivsetup('library', 'simulated') puts the simulated board back (the
-%   release keeps a copy of it in sim/) and forgets the lab's library.
+%   release keeps a copy of it in sim/). The lab's remembered library is
+%   kept, renamed with .unused at the end (libKivControl.so.unused, or
+%   KivControl.dll.unused, in the preferences folder), and kivsetup no
+%   longer puts it back by itself; kivsetup says where it is.
+%   kivsetup('library', 'remembered') puts it back in place, checked as
+%   FILE is, and remembers it again. (A file named remembered or
+%   simulated in the current folder is given as './remembered'.)
 %
 %   Upgrading keeps the lab's library this way: kivsetup('remove', 'save')
 %   takes the old release off the path; unpack the new one, and
@@ -135,6 +142,10 @@ function kivsetup(varargin)
 %                               (on Windows: a MEX file holds the DLL open
 %                               until MATLAB quits).
 %     kiv:kivsetup:notRemembered the preferences folder could not be made.
+%     kiv:kivsetup:noneRemembered 'remembered': no lab's library is
+%                               remembered for this user.
+%     kiv:kivsetup:notSetAside  'simulated': the remembered library could
+%                               not be renamed (kivsetup still puts it back).
 %     kiv:kivsetup:notLoaded    (Octave package) pkg load kivcontrol first.
 %
 %   See also kivcheck, kivsim, kivtrace, addpath, rmpath, savepath, prefdir.

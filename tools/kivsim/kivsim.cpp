@@ -343,15 +343,29 @@ bool outputs(Call &call)
 
 void hand_times(const Board &board, const mxArray *log);
 
+// LOG.header.previous, the file of the session's part before this one
+// ("" for a first part, or one too long to tell), as UTF-8 into `previous`.
+void previous_part(const mxArray *log, char *previous, std::size_t size)
+{
+    previous[0] = '\0';
+    const mxArray *header = mxGetField_700(log, 0, "header");
+    const mxArray *field = header != nullptr && mxIsStruct(header) ? mxGetField_700(header, 0, "previous") : nullptr;
+    if (field != nullptr)
+        utf8_text(field, previous, size);
+}
+
 // A log file, read as kivtrace('read') reads it, then replayed. What
 // could not be read at its end (a line cut by a crash) is left out, with
 // a warning saying how much; zero bytes that end the file (a killed
-// process's log, or one still written) get a warning of their own.
+// process's log, or one still written) get a warning of their own. The
+// file alone is replayed: a later part of a session warns that it is one.
 bool replay_file(Call &call, const mxArray *argument)
 {
+    // The name as UTF-8 in any letters: MATLAB's mxGetString would give
+    // Windows' ANSI code page, which lacks most of them.
     char path[4096];
-    if (mxGetM(argument) != 1 || mxGetString_700(argument, path, static_cast<int>(sizeof path)) != 0)
-        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu characters.",
+    if (mxGetM(argument) != 1 || !utf8_text(argument, path, sizeof path))
+        return refuse(call, "notLog", "'replay': expected the log file's name as a char row of at most %zu bytes of UTF-8.",
                       sizeof path - 1);
     kivlog::Problem problem;
     kivlog::Outcome outcome;
@@ -369,11 +383,18 @@ bool replay_file(Call &call, const mxArray *argument)
                            path, outcome.zeros);
     kivsim_tool::Refusal refusal;
     const bool started = kivsim_tool::start_replay(call.board, log, kivsim_tool::Flags::logical_or_double, refusal);
+    char previous[4096];
+    previous_part(log, previous, sizeof previous);
     if (started)
         hand_times(call.board, log);
     mxDestroyArray(log);
     if (!started)
         return refuse(call, refusal.reason, "'replay': %s (%s)", refusal.message, path);
+    if (previous[0] != '\0')
+        mexWarnMsgIdAndTxt("kiv:kivsim:laterPart",
+                           "'replay': %s is a later part of a session, after %s, and is replayed alone; "
+                           "kivsim('replay', kivtrace('read', FILE)) replays the whole session.",
+                           path, previous);
     return true;
 }
 
@@ -418,7 +439,9 @@ bool replay(Call &call)
             return refuse(call, refusal.reason, "'replay': %s", refusal.message);
         hand_times(call.board, argument);
     }
-    // The host's own warning function, which outlives kivsim being cleared.
+    // The host's own warning function (in libmex, or Octave's own), which
+    // outlives kivsim being cleared; matlab_tool_api.h declares it imported on
+    // Windows so that this is its address in libmex.dll.
     call.board.ReplayOnDiverged(stop ? 1 : 0, &mexWarnMsgIdAndTxt);
     return true;
 }

@@ -45,8 +45,11 @@
 %                                file named off is given as './off'); FILE
 %                                alone, not the earlier parts its header
 %                                names: to replay a session of several
-%                                files give kivtrace('read', FILE). It
-%                                warns in two cases, each saying how many
+%                                files give kivtrace('read', FILE). A FILE
+%                                whose header names an earlier part gives
+%                                the warning kiv:kivsim:laterPart, saying
+%                                so. It also warns in two cases, each
+%                                saying how many
 %                                bytes: kiv:kivtrace:lostBytes when bytes at
 %                                the end could not be read (a last line cut
 %                                by a crash, or lines after zero bytes that
@@ -133,5 +136,7 @@
 %     kiv:kivtrace:lostBytes  bytes at a log's end could not be read
 %                             (warning).
 %     kiv:kivtrace:zeroTail   zero bytes end a log (warning).
+%     kiv:kivsim:laterPart    a log FILE given to 'replay' is a later part
+%                             of a session, replayed alone (warning).
 %
 %   See also kivinit, kivgetposition, kivrun, QMStat, demo_trial.

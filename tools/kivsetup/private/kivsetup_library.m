@@ -6,8 +6,9 @@ function kivsetup_library(folder, ~, varargin)
 %   (a copy in the preferences folder), so that kivsetup puts it back in
 %   a new bundle or after a new pkg install. It must be a lab's
 %   KivControl: not the simulated board, nor the kivtrace proxy.
-%   'simulated' puts the simulated board shipped in sim/ back and forgets
-%   the lab's library.
+%   'simulated' puts the simulated board shipped in sim/ back and keeps
+%   the lab's remembered library aside, no longer put back by kivsetup;
+%   'remembered' puts that library back in place and remembers it again.
 if isempty(varargin)
   error('kiv:kivsetup:noFile', ['kivsetup(''library'', FILE) puts the lab''s KivControl FILE in place; ' ...
         'kivsetup(''library'', ''simulated'') the simulated board.']);
@@ -25,13 +26,13 @@ if strcmp(file, 'simulated')
           fileparts(simulator));
   end
   kivsetup_place(simulator, target);
-  remembered = kivsetup_store();
-  if kivcheck_isfile(remembered)
-    delete(remembered);
-    fprintf('The lab''s library remembered in %s is forgotten.\n', remembered);
-  end
+  set_aside();
   report = kivsetup_check(gateways);
 else
+  [remembered, unused] = kivsetup_store();
+  if strcmp(file, 'remembered')
+    file = remembered_file(remembered, unused);
+  end
   report = kivsetup_check(gateways, file);
   left = sprintf('The library in %s is left as it was.', gateways);
   if report.proxy
@@ -58,14 +59,53 @@ else
   if ~strcmp(file, target)
     kivsetup_place(file, target);
   end
+  if strcmp(file, unused)
+    delete(unused);  % remembered again under its own name
+  end
   report = kivsetup_check(gateways);
-  fprintf('%s is in place as %s, and remembered in %s: kivsetup puts it back in a new release.\n', ...
-          file, target, remembered);
+  if any(strcmp(file, {remembered, unused}))
+    fprintf('The lab''s library remembered in %s is in place as %s: kivsetup puts it back in a new release.\n', ...
+            remembered, target);
+  else
+    fprintf('%s is in place as %s, and remembered in %s: kivsetup puts it back in a new release.\n', ...
+            file, target, remembered);
+  end
 end
 if ~report.ok
   kivsetup_refuse(report, sprintf('%s is in place, but the MEX files will not use it as it stands.', target));
 end
 fprintf('%s\n', kivsetup_describe(report));
+end
+
+function set_aside()
+% The lab's remembered library renamed to the name kivsetup does not put
+% back by itself, so that trying the simulated board loses no library.
+[remembered, unused] = kivsetup_store();
+if ~kivcheck_isfile(remembered)
+  return;
+end
+[moved, message] = movefile(remembered, unused, 'f');
+if ~moved
+  error('kiv:kivsetup:notSetAside', ['The simulated board is in place, but the lab''s library remembered in %s ' ...
+        'could not be renamed %s: %s. kivsetup puts it back in a new release until it is.'], ...
+        remembered, unused, message);
+end
+fprintf(['The lab''s library remembered in %s is kept as %s, and kivsetup no longer puts it back; ' ...
+         'kivsetup(''library'', ''remembered'') does.\n'], remembered, unused);
+end
+
+function file = remembered_file(remembered, unused)
+% The library kivsetup('library', 'remembered') names: the one remembered
+% (a library put in place after 'simulated' is the newer one), else the
+% one kept aside by kivsetup('library', 'simulated').
+if kivcheck_isfile(remembered)
+  file = remembered;
+elseif kivcheck_isfile(unused)
+  file = unused;
+else
+  error('kiv:kivsetup:noneRemembered', ['kivsetup(''library'', ''remembered''): no lab''s library is remembered ' ...
+        'for this user (in %s). kivsetup(''library'', FILE) puts one in place and remembers it.'], fileparts(remembered));
+end
 end
 
 function name = system_of(format)
@@ -77,14 +117,14 @@ end
 end
 
 function file = file_name(file)
-% FILE as an absolute file name, or the word 'simulated'.
+% FILE as an absolute file name, or the word 'simulated' or 'remembered'.
 if isa(file, 'string') && numel(file) == 1
   file = char(file);
 end
 if ~ischar(file) || isempty(file) || size(file, 1) ~= 1
   error('kiv:kivsetup:notFileName', 'kivsetup(''library'', FILE): FILE must be the name of a library file, as text.');
 end
-if strcmp(file, 'simulated')
+if any(strcmp(file, {'simulated', 'remembered'}))
   return;
 end
 if exist(file, 'dir') == 7

@@ -6,7 +6,9 @@ function kivsetup_restore(gateways)
 %   and kivsetup says so (behind the kivtrace proxy, when that is in
 %   place). A library there that is neither the simulated
 %   board nor the one remembered is the lab's own doing: it is left, with
-%   a note.
+%   a note. The remembered library is checked first, as kivcheck checks a
+%   candidate: one that would not serve the MEX files (damaged since, say)
+%   is refused with an error, and nothing is changed.
 remembered = kivsetup_store();
 if ~kivcheck_isfile(remembered)
   return;
@@ -22,6 +24,18 @@ if kivcheck_isfile(target)
             target, remembered);
     return;
   end
+end
+candidate = kivsetup_check(gateways, remembered);
+left = sprintf(['It is the lab''s library remembered for this user, and is not put back: ' ...
+                'the library in %s and the path are left as they were.'], gateways);
+if ~candidate.ok
+  kivsetup_refuse(candidate, left);
+end
+if candidate.standalone
+  % kivcheck judged it on its own: it is of the other system's format.
+  error('kiv:kivsetup:notLibrary', ['%s: a %s library, not one of the system of the MEX files in %s (.%s files). ' ...
+        '%s kivsetup(''library'', FILE) puts the lab''s KivControl for this system in place and remembers it.'], ...
+        remembered, candidate.format, gateways, candidate.ext, left);
 end
 kivsetup_place(remembered, target);
 fprintf('The lab''s library, remembered in %s, is back in place of the simulated board: %s.\n', remembered, target);
