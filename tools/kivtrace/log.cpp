@@ -54,6 +54,9 @@
 #include <cpuid.h>
 #include <x86intrin.h>
 #define KIVTRACE_TSC 1
+#ifndef _WIN32
+#define KIVTRACE_TSC_CLOCK 1  // Windows's clock is QueryPerformanceCounter's
+#endif
 #endif
 
 namespace {
@@ -110,7 +113,13 @@ struct Stream {
     uint64_t baseEnd = 0, baseNext = 0;
 };
 
-enum Phase : int { kClosed = 0, kOpen = 1, kForked = 2 };
+using kivtrace::detail::kClosed;
+using kivtrace::detail::kForked;
+using kivtrace::detail::kOpen;
+using kivtrace::detail::phase;
+#ifdef KIVTRACE_TSC_CLOCK
+using kivtrace::detail::useTsc;
+#endif
 
 struct Log {
     kivtrace::Place place{};
@@ -176,11 +185,7 @@ private:
 RecordLock lock;
 std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
 std::mutex pagesLock;  // held while the helper makes pages in a view; taken before viewsLock
-std::atomic<int> phase{kClosed};
 Log state;
-#ifndef _WIN32
-bool useTsc = false;  // ticks() reads the time-stamp counter
-#endif
 char stoppedText[128] = "";
 char lastPath[kivtrace::kPathChars] = "";
 // What a forked child needs to open a log of its own.
@@ -429,8 +434,12 @@ void choose_clock()
     state.clock = r::kClockQpc;
     state.ticksPerSecond = static_cast<double>(f.QuadPart);
 #else
+#ifdef KIVTRACE_TSC_CLOCK
     useTsc = invariant_tsc();
     state.clock = useTsc ? r::kClockTsc : r::kClockMonotonic;
+#else
+    state.clock = r::kClockMonotonic;
+#endif
     state.ticksPerSecond = 1e9;
 #endif
 }
@@ -891,25 +900,35 @@ inline bool same_status(const double *now, const double *shown)
 #endif
 }
 
+inline bool status_same() { return same_status(state.variables.Status, state.shown.Status); }
+
 // Which variables the real library holds otherwise than the log showed
-// them last (bit for bit).
-inline uint8_t variables_changed()
+// them last (bit for bit); Status's as `statusSame` found it.
+inline uint8_t variables_changed(bool statusSame)
 {
     const kivtrace::Variables &v = state.variables;
     const r::Variables &shown = state.shown;
-    uint8_t changed = 0;
+    uint8_t changed = statusSame ? 0 : r::kHasStatus;
     if (*v.nChans != shown.nChans)
         changed |= r::kHasNChans;
-    if (!same_status(v.Status, shown.Status))
-        changed |= r::kHasStatus;
     if (*v.Usemouse != shown.Usemouse)
         changed |= r::kHasUsemouse;
     return changed;
 }
 
+// Whether nChans and Usemouse are as the log showed them last: the
+// question of every call with same_status, without asking which changed.
+inline bool scalars_same()
+{
+    const kivtrace::Variables &v = state.variables;
+    const r::Variables &shown = state.shown;
+    return ((static_cast<uint32_t>(*v.nChans) ^ static_cast<uint32_t>(shown.nChans)) |
+            static_cast<uint32_t>(*v.Usemouse ^ shown.Usemouse)) == 0;
+}
+
 // The variables shown from now on, those in `changed` as the library
 // holds them now.
-const r::Variables &show_variables(uint8_t changed)
+__attribute__((always_inline)) inline const r::Variables &show_variables(uint8_t changed)
 {
     const kivtrace::Variables &v = state.variables;
     r::Variables &shown = state.shown;
@@ -1355,17 +1374,18 @@ void register_fork()
 
 // --- The interface -----------------------------------------------------------------
 
-uint64_t kivtrace::ticks()
+std::atomic<int> kivtrace::detail::phase{kClosed};
+#ifdef KIVTRACE_TSC_CLOCK
+bool kivtrace::detail::useTsc = false;
+#endif
+
+uint64_t kivtrace::detail::clock_ticks()
 {
 #ifdef _WIN32
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<uint64_t>(t.QuadPart);
 #else
-#ifdef KIVTRACE_TSC
-    if (useTsc)
-        return __rdtsc();
-#endif
     return monotonic_ns();
 #endif
 }
@@ -1396,13 +1416,8 @@ void kivtrace::close_log()
     finish_files();  // (when there was no helper)
 }
 
-bool kivtrace::logging()
+bool kivtrace::detail::open_in_child()
 {
-    const int now = phase.load(std::memory_order_acquire);
-    if (now == kOpen)
-        return true;
-    if (now != kForked)
-        return false;
     std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kForked && !open_part(savedLibrary, savedVariables))
         phase.store(kClosed, std::memory_order_relaxed);
@@ -1418,15 +1433,39 @@ void kivtrace::write_note(uint8_t kind, const char *text)
 
 namespace {
 
-// The 64 bytes of a call's record, its head aside.
-inline void put_call(char *at, const kivtrace::Call &call, const r::Values &values)
+using kivtrace::Call;
+static_assert(offsetof(Call, operation) == offsetof(r::CallRecord, head) + offsetof(r::Head, operation) &&
+              offsetof(Call, flags) == offsetof(r::CallRecord, head) + offsetof(r::Head, flags) &&
+              offsetof(Call, start) == offsetof(r::CallRecord, start) &&
+              offsetof(Call, end) == offsetof(r::CallRecord, end) &&
+              offsetof(Call, result) == offsetof(r::CallRecord, result) &&
+              offsetof(Call, arguments) == offsetof(r::CallRecord, arguments) &&
+              offsetof(Call, values) == offsetof(r::CallRecord, values));
+
+// The 64 bytes of a call's record, its head aside: the call's own.
+inline void put_call(char *at, const Call &call)
 {
-    r::CallRecord *record = reinterpret_cast<r::CallRecord *>(at);
-    record->start = call.start;
-    record->end = call.end;
-    record->result = call.result;
-    record->arguments = call.arguments;
-    record->values = values;
+    std::memcpy(at + sizeof(r::Head), &call.start, sizeof(r::CallRecord) - sizeof(r::Head));
+}
+
+// The same with other values.
+inline void put_call(char *at, const Call &call, const r::Values &values)
+{
+    put_call(at, call);
+    std::memcpy(at + offsetof(r::CallRecord, values), &values, sizeof values);
+}
+
+// The head of a call's record of `size` bytes, with `flags` besides the
+// call's: the call's first 8 bytes, the size and kind added (the fields
+// are little-endian).
+inline r::Head call_head(const Call &call, uint64_t size, uint16_t flags)
+{
+    uint64_t word;
+    std::memcpy(&word, &call, sizeof word);
+    word |= size | uint64_t{r::kCall} << 32 | uint64_t{flags} << 48;
+    r::Head head;
+    std::memcpy(&head, &word, sizeof head);
+    return head;
 }
 
 inline bool over_limit(uint64_t bytes)
@@ -1436,9 +1475,10 @@ inline bool over_limit(uint64_t bytes)
 
 __attribute__((noinline, cold)) void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
 
-inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags)
+inline void committed(char *at, const r::Head &head)
 {
-    commit(at, head_of(size, r::kCall, operation, flags));
+    const uint64_t size = head.size;
+    commit(at, head);
     state.text.length += size;
     state.text.written.store(state.text.length, std::memory_order_relaxed);
     ++state.calls;
@@ -1446,7 +1486,7 @@ inline void committed(char *at, uint64_t size, uint8_t operation, uint16_t flags
 
 // A call with a payload (levels, windows), a block or changed variables
 // (`changed`, as variables_changed found them).
-__attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area area, uint8_t changed)
+__attribute__((noinline)) void write_whole_call(const Call &call, Area area, uint8_t changed)
 {
     uint16_t flags = call.flags;
     uint64_t payload = 0, blockBytes = 0, listed = 0;
@@ -1519,13 +1559,13 @@ __attribute__((noinline)) void write_whole_call(const kivtrace::Call &call, Area
     }
     if (changed)
         *reinterpret_cast<r::Variables *>(tail) = show_variables(changed);
-    committed(at, size, call.operation, flags);
+    committed(at, head_of(size, r::kCall, call.operation, flags));
 }
 
 // A call of 64 bytes, and the variables after them when `Changed`: each
 // its own code, the sizes constant.
 template <bool Changed>
-inline void write_short_call(const kivtrace::Call &call, Area area, uint8_t changed)
+inline void write_short_call(const Call &call, Area area, uint8_t changed)
 {
     constexpr uint64_t size = sizeof(r::CallRecord) + (Changed ? sizeof(r::Variables) : 0);
     char *at;
@@ -1534,13 +1574,24 @@ inline void write_short_call(const kivtrace::Call &call, Area area, uint8_t chan
     } else if (!(at = place_at(state.text, size))) {
         stop_part(r::kStopFailed);
     } else {
-        put_call(at, call, call.values);
+        put_call(at, call);
         if (area == kPair)
             std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
         if (Changed)
             *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
-        committed(at, size, call.operation, Changed ? call.flags | r::kChanged : call.flags);
+        committed(at, call_head(call, size, Changed ? r::kChanged : 0));
     }
+}
+
+// Out of the common path: a call after which a variable changed (none
+// when it changed back meanwhile).
+__attribute__((noinline)) void write_changed_call(const Call &call, bool statusSame)
+{
+    const uint8_t changed = variables_changed(statusSame);
+    if (changed)
+        write_short_call<true>(call, kNone, changed);
+    else
+        write_short_call<false>(call, kNone, 0);
 }
 
 }  // namespace
@@ -1560,14 +1611,31 @@ void kivtrace::write_call(const Call &call)
     const bool threw = call.flags & r::kThrew;
     const Area area = threw ? kNone : kAreas[call.operation & (kOperations - 1)];
     if (area != kNone && (area != kPair || !call.area)) {
-        write_whole_call(call, area, threw ? 0 : variables_changed());
+        write_whole_call(call, area, threw ? 0 : variables_changed(status_same()));
         return;
     }
-    const uint8_t changed = threw ? 0 : variables_changed();
+    const uint8_t changed = threw ? 0 : variables_changed(status_same());
     if (changed)
         write_short_call<true>(call, area, changed);
     else
         write_short_call<false>(call, area, 0);
+}
+
+void kivtrace::write_record_call(const Call &call)
+{
+    std::lock_guard<RecordLock> hold(lock);
+    if (phase.load(std::memory_order_relaxed) != kOpen)
+        return;
+#ifdef _WIN32
+    if (state.helperWanted)
+        start_helper_now();
+#endif
+    take_pair();
+    const bool statusSame = (call.flags & r::kThrew) || status_same();
+    if ((call.flags & r::kThrew) || (statusSame && scalars_same()))
+        write_short_call<false>(call, kNone, 0);
+    else
+        write_changed_call(call, statusSame);
 }
 
 void kivtrace::status(Status &out)

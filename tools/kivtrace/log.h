@@ -9,6 +9,7 @@
 #ifndef KIVTRACE_LOG_H
 #define KIVTRACE_LOG_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,17 +35,45 @@ void open_log(const char *real_library, const Variables &variables);
 // length and closes them. Later calls are not logged.
 void close_log();
 
+// What logging() and ticks() read on every call, inline in the proxy's
+// operations; log.cpp owns and sets them.
+namespace detail {
+enum Phase : int { kClosed = 0, kOpen = 1, kForked = 2 };
+extern std::atomic<int> phase;
+bool open_in_child();  // a forked child's first call: opens its own log
+#if !defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
+extern bool useTsc;  // the clock is the time-stamp counter
+#endif
+uint64_t clock_ticks();  // the clock read by the system's call
+}  // namespace detail
+
 // True while calls are being logged. In a forked child of the process
 // the first call asks, and opens a log of the child's own.
-bool logging();
+inline bool logging()
+{
+    const int now = detail::phase.load(std::memory_order_acquire);
+    return now == detail::kOpen || (now == detail::kForked && detail::open_in_child());
+}
 
 // The log's clock, in the ticks its header names: what Call::start and
 // Call::end hold.
-uint64_t ticks();
+inline uint64_t ticks()
+{
+#if !defined(_WIN32) && (defined(__x86_64__) || defined(__i386__))
+    if (detail::useTsc)
+        return __builtin_ia32_rdtsc();
+#endif
+    return detail::clock_ticks();
+}
 
-// One call as the proxy saw it. The writer adds log3::kNullArea,
-// log3::kChanged and log3::kCut to `flags`; the proxy sets the others.
+// One call as the proxy saw it. The writer adds log3::kChanged and
+// log3::kCut to `flags`, and log3::kNullArea in write_call; the proxy
+// sets the others.
+// Its first 64 bytes are laid out as the record (log3::CallRecord) but
+// the head's size and kind, which the writer adds.
 struct Call {
+    uint32_t size = 0;
+    uint8_t kind = 0;
     uint8_t operation;  // 1..18, as kivrender::kOperationNames
     uint16_t flags;     // log3::Flag
     uint64_t start, end;
@@ -60,6 +89,11 @@ struct Call {
 // that changed since the log last showed them (unless it threw). Past the
 // limit the part ends with a closing record that says why.
 void write_call(const Call &call);
+
+// The same for a call whose record holds all it handed back, `area`,
+// `count` and `windows` unread: one that threw, or whose values the
+// proxy filled (a pair's two doubles, or log3::kNullArea in `flags`).
+void write_record_call(const Call &call);
 
 // A note: `kind` is a log3::NoteKind.
 void write_note(uint8_t kind, const char *text);

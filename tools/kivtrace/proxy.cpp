@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -78,18 +79,35 @@ using kivtrace::Call;
 // every call (in a loaded library, a call into the loader).
 std::atomic<bool> started{false};
 
-bool inner(const void *caller)
+// (Inline, as what follows: the operations' own frames are their cost.)
+// The two libraries' code as the check reads it, set with them.
+struct CodeRange {
+    uintptr_t start = 0, size = 0;
+};
+CodeRange selfRange, realRange;
+
+CodeRange range_of(const kivtrace::Loaded &code) { return CodeRange{code.codeStart, code.codeEnd - code.codeStart}; }
+
+__attribute__((always_inline)) inline bool holds(const CodeRange &code, const void *address)
 {
-    return !started.load(std::memory_order_relaxed) || kivtrace::holds_code(realCode, caller) ||
-           kivtrace::holds_code(self, caller);
+    return reinterpret_cast<uintptr_t>(address) - code.start < code.size;
 }
 
-// A call's record before it runs.
-Call call_of(int operation, const void *caller)
+__attribute__((always_inline)) inline bool inner(const void *caller)
 {
-    Call call{};
+    return !started.load(std::memory_order_relaxed) || holds(realRange, caller) || holds(selfRange, caller);
+}
+
+// A call's record before it runs: what the record holds of the arguments
+// and values zero; start, end and result come with the call, and the
+// operations that write into an area set `area`, `count` or `windows`.
+__attribute__((always_inline)) inline Call call_of(int operation, const void *caller)
+{
+    Call call;
     call.operation = static_cast<uint8_t>(operation);
     call.flags = inner(caller) ? log3::kInner : 0;
+    call.arguments = log3::Arguments{};
+    call.values = log3::Values{};
     return call;
 }
 
@@ -102,6 +120,7 @@ void take_result(Call &call, R result)
 
 void take_result(Call &call, double *pair)
 {
+    call.result = 0;
     if (pair) {
         call.values.pair[0] = pair[0];
         call.values.pair[1] = pair[1];
@@ -112,14 +131,21 @@ void take_result(Call &call, double *pair)
 
 void take_result(Call &call, OffsetRecord record)
 {
+    call.result = 0;
     for (int k = 0; k < 4; ++k)
         call.values.record[k] = record.v[k];
 }
 
+// What a call's record takes beyond its arguments and result: nothing
+// (the record alone), the two doubles the call wrote into the caller's
+// area, or what it wrote there or took from the window buffer, after
+// the record or into the blocks file.
+enum Written { kRecord, kPair, kArea };
+
 // Calls the real operation and logs it: its time, the result it returned
 // and what it wrote, or that it threw (passed on).
-template <typename R, typename... P, typename... A>
-R logged(Call &call, R (*operation)(P...), A... args)
+template <Written written, typename R, typename... P, typename... A>
+__attribute__((always_inline)) inline R logged(Call &call, R (*operation)(P...), A... args)
 {
     call.start = kivtrace::ticks();
     R result{};
@@ -128,15 +154,22 @@ R logged(Call &call, R (*operation)(P...), A... args)
     } catch (...) {
         call.end = kivtrace::ticks();
         call.flags |= log3::kThrew;
-        call.area = nullptr;
-        call.count = 0;
-        call.windows = nullptr;
-        kivtrace::write_call(call);
+        call.result = 0;
+        kivtrace::write_record_call(call);  // what it wrote means nothing
         throw;
     }
     call.end = kivtrace::ticks();
     take_result(call, result);
-    kivtrace::write_call(call);
+    if (written == kPair) {
+        if (call.area)
+            std::memcpy(call.values.pair, call.area, sizeof call.values.pair);
+        else
+            call.flags |= log3::kNullArea;
+    }
+    if (written == kArea)
+        kivtrace::write_call(call);
+    else
+        kivtrace::write_record_call(call);
     return result;
 }
 
@@ -334,6 +367,8 @@ void bind_once()
     if (ready.load(std::memory_order_relaxed))
         return;
     bind_real();
+    selfRange = range_of(self);
+    realRange = range_of(realCode);
     if (!inRealPlace) {
         kivtrace::open_log(realPath, variables);
         note_missing();
@@ -407,17 +442,10 @@ constexpr int number(std::string_view name)
 }
 
 template <int operation>
-Call call_of(const void *caller)
+__attribute__((always_inline)) inline Call call_of(const void *caller)
 {
     static_assert(operation > 0, "an operation of KivControl");
     return call_of(operation, caller);
-}
-
-// What the pair operations write into the caller's area.
-void pair(Call &call, double *area)
-{
-    call.area = area;
-    call.count = 2;
 }
 
 }  // namespace
@@ -466,7 +494,7 @@ int Kiv_Init(int32_t board, int32_t channels)
     Call call = call_of<number("Kiv_Init")>(__builtin_return_address(0));
     call.arguments.Kiv_Init.board = board;
     call.arguments.Kiv_Init.channels = channels;
-    return logged(call, r.Kiv_Init, board, channels);
+    return logged<kRecord>(call, r.Kiv_Init, board, channels);
 }
 
 int32_t Kiv_Clear(void)
@@ -475,7 +503,7 @@ int32_t Kiv_Clear(void)
     if (!kivtrace::logging())
         return r.Kiv_Clear();
     Call call = call_of<number("Kiv_Clear")>(__builtin_return_address(0));
-    return logged(call, r.Kiv_Clear);
+    return logged<kRecord>(call, r.Kiv_Clear);
 }
 
 int Reset_Status(int32_t value)
@@ -485,7 +513,7 @@ int Reset_Status(int32_t value)
         return r.Reset_Status(value);
     Call call = call_of<number("Reset_Status")>(__builtin_return_address(0));
     call.arguments.Reset_Status.value = value;
-    return logged(call, r.Reset_Status, value);
+    return logged<kRecord>(call, r.Reset_Status, value);
 }
 
 int Check(int64_t value)
@@ -495,7 +523,7 @@ int Check(int64_t value)
         return r.Check(value);
     Call call = call_of<number("Check")>(__builtin_return_address(0));
     call.arguments.Check.value = value;
-    return logged(call, r.Check, value);
+    return logged<kRecord>(call, r.Check, value);
 }
 
 int get_Rawtrace(double *area)
@@ -506,7 +534,7 @@ int get_Rawtrace(double *area)
     Call call = call_of<number("get_Rawtrace")>(__builtin_return_address(0));
     call.area = area;
     call.count = 1024 * channels();
-    return logged(call, r.get_Rawtrace, area);
+    return logged<kArea>(call, r.get_Rawtrace, area);
 }
 
 int get_Level(double *area)
@@ -518,7 +546,7 @@ int get_Level(double *area)
     const size_t n = channels();
     call.area = area;
     call.count = n > 2 ? n - 2 : 0;
-    return logged(call, r.get_Level, area);
+    return logged<kArea>(call, r.get_Level, area);
 }
 
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
@@ -532,7 +560,7 @@ int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, floa
     call.arguments.Set_Window.scalex = scalex;
     call.arguments.Set_Window.scaley = scaley;
     call.windows = windows;
-    return logged(call, r.Set_Window, count, windows, shape, scalex, scaley);
+    return logged<kArea>(call, r.Set_Window, count, windows, shape, scalex, scaley);
 }
 
 int set_Noise(bool on)
@@ -542,7 +570,7 @@ int set_Noise(bool on)
         return r.set_Noise(on);
     Call call = call_of<number("set_Noise")>(__builtin_return_address(0));
     call.arguments.set_Noise.on = on;
-    return logged(call, r.set_Noise, on);
+    return logged<kRecord>(call, r.set_Noise, on);
 }
 
 double *get_Noise(void)
@@ -551,7 +579,7 @@ double *get_Noise(void)
     if (!kivtrace::logging())
         return r.get_Noise();
     Call call = call_of<number("get_Noise")>(__builtin_return_address(0));
-    return logged(call, r.get_Noise);
+    return logged<kRecord>(call, r.get_Noise);
 }
 
 OffsetRecord ShiftOffset(float a, float b)
@@ -562,7 +590,7 @@ OffsetRecord ShiftOffset(float a, float b)
     Call call = call_of<number("ShiftOffset")>(__builtin_return_address(0));
     call.arguments.ShiftOffset.a = a;
     call.arguments.ShiftOffset.b = b;
-    return logged(call, r.ShiftOffset, a, b);
+    return logged<kRecord>(call, r.ShiftOffset, a, b);
 }
 
 OffsetRecord SetZero(void)
@@ -571,7 +599,7 @@ OffsetRecord SetZero(void)
     if (!kivtrace::logging())
         return r.SetZero();
     Call call = call_of<number("SetZero")>(__builtin_return_address(0));
-    return logged(call, r.SetZero);
+    return logged<kRecord>(call, r.SetZero);
 }
 
 int Use_Mouse(int64_t mode, double *area)
@@ -581,8 +609,8 @@ int Use_Mouse(int64_t mode, double *area)
         return r.Use_Mouse(mode, area);
     Call call = call_of<number("Use_Mouse")>(__builtin_return_address(0));
     call.arguments.Use_Mouse.mode = mode;
-    pair(call, area);
-    return logged(call, r.Use_Mouse, mode, area);
+    call.area = area;
+    return logged<kPair>(call, r.Use_Mouse, mode, area);
 }
 
 int get_Cursor_Pos(double *area)
@@ -591,8 +619,8 @@ int get_Cursor_Pos(double *area)
     if (!kivtrace::logging())
         return r.get_Cursor_Pos(area);
     Call call = call_of<number("get_Cursor_Pos")>(__builtin_return_address(0));
-    pair(call, area);
-    return logged(call, r.get_Cursor_Pos, area);
+    call.area = area;
+    return logged<kPair>(call, r.get_Cursor_Pos, area);
 }
 
 int get_Eye(double *area)
@@ -601,8 +629,8 @@ int get_Eye(double *area)
     if (!kivtrace::logging())
         return r.get_Eye(area);
     Call call = call_of<number("get_Eye")>(__builtin_return_address(0));
-    pair(call, area);
-    return logged(call, r.get_Eye, area);
+    call.area = area;
+    return logged<kPair>(call, r.get_Eye, area);
 }
 
 int32_t DO_Word(uint16_t word)
@@ -612,7 +640,7 @@ int32_t DO_Word(uint16_t word)
         return r.DO_Word(word);
     Call call = call_of<number("DO_Word")>(__builtin_return_address(0));
     call.arguments.DO_Word.word = word;
-    return logged(call, r.DO_Word, word);
+    return logged<kRecord>(call, r.DO_Word, word);
 }
 
 int32_t DO_Bit(int32_t bit, uint16_t value)
@@ -623,7 +651,7 @@ int32_t DO_Bit(int32_t bit, uint16_t value)
     Call call = call_of<number("DO_Bit")>(__builtin_return_address(0));
     call.arguments.DO_Bit.bit = bit;
     call.arguments.DO_Bit.value = value;
-    return logged(call, r.DO_Bit, bit, value);
+    return logged<kRecord>(call, r.DO_Bit, bit, value);
 }
 
 int Pulse(uint16_t a, int64_t b)
@@ -634,7 +662,7 @@ int Pulse(uint16_t a, int64_t b)
     Call call = call_of<number("Pulse")>(__builtin_return_address(0));
     call.arguments.Pulse.a = a;
     call.arguments.Pulse.b = b;
-    return logged(call, r.Pulse, a, b);
+    return logged<kRecord>(call, r.Pulse, a, b);
 }
 
 int32_t Anaout(float value)
@@ -644,5 +672,5 @@ int32_t Anaout(float value)
         return r.Anaout(value);
     Call call = call_of<number("Anaout")>(__builtin_return_address(0));
     call.arguments.Anaout.value = value;
-    return logged(call, r.Anaout, value);
+    return logged<kRecord>(call, r.Anaout, value);
 }
