@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -416,10 +417,20 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     const std::string path = write_file("live.log", header);
     constexpr int kCalls = 20000;
     std::atomic<bool> done{false};
+    std::atomic<std::size_t> reads_done{0};
     std::thread writer([&] {
         std::FILE *file = std::fopen(path.c_str(), "r+b");
         std::uintmax_t written = header.size();
-        for (int k = 1; file != nullptr && k <= kCalls;) {
+        for (int k = 1, chunk = 0; file != nullptr && k <= kCalls; ++chunk) {
+            // Now and then the writer lets a read finish first, so that a
+            // slow reader (under a sanitizer, on a loaded machine) still
+            // meets the log growing; the reads between go on beside it.
+            if (chunk % 40 == 20) {
+                const std::size_t seen = reads_done;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (reads_done == seen && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+            }
             std::filesystem::resize_file(path, written + (std::uintmax_t{4} << 20));  // room, as the proxy grows
             for (int n = 0; n < 50; ++n, ++k) {
                 char line[96];
@@ -445,6 +456,7 @@ TEST(KivtraceRead, ALogWrittenAndCutWhileItIsReadIsReadUpToAMoment)
     for (bool finished = false; !finished; ++reads) {
         finished = done;  // one more read once the writer is done: the whole log
         const Read read(path);
+        ++reads_done;
         ASSERT_FALSE(read.result.failed) << read.result.identifier << ": " << read.result.message;
         const std::vector<double> time = read.column("calls", "time");
         if (time.empty())
