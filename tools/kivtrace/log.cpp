@@ -78,6 +78,9 @@ constexpr double kKeepFree = 0.10;          // of the disk's size
 constexpr uint64_t kKeepFreeLeast = 2000000000;  // 2 GB
 constexpr int kPollMs = 10;
 constexpr size_t kStatusShown = 7;
+// The largest record of the writer's quick path (Stream::fastStop): a call,
+// a list of levels and the variables.
+constexpr uint64_t kFastRecord = 4096;
 
 // A view of a file: bytes [index x kViewBytes, + kViewSpan) at data.
 struct View {
@@ -111,6 +114,10 @@ struct Stream {
     // through that view, whose pages the helper made.
     char *base = nullptr;
     uint64_t baseEnd = 0, baseNext = 0;
+    // The log's own (refresh_fast_stop): a record of at most kFastRecord
+    // bytes that starts before this offset goes at base + length, within
+    // the view and the limit.
+    uint64_t fastStop = 0;
 };
 
 using kivtrace::detail::kClosed;
@@ -120,6 +127,14 @@ using kivtrace::detail::phase;
 #ifdef KIVTRACE_TSC_CLOCK
 using kivtrace::detail::useTsc;
 #endif
+
+// What a call must see to before its record, besides the record.
+enum Attend : uint32_t {
+    kAttendClosed = 1,  // the part is not open
+    kAttendPair = 2,    // the helper has a pair of clocks the log does not hold yet
+    kAttendLimit = 4,   // the limit changed
+    kAttendHelper = 8,  // Windows: the helper starts with the next call
+};
 
 struct Log {
     kivtrace::Place place{};
@@ -137,11 +152,13 @@ struct Log {
     // (odd while it is being changed).
     std::atomic<uint32_t> pairSequence{0};
     std::atomic<uint64_t> pairTicks{0}, pairMonotonic{0};
-    std::atomic<bool> pairWaiting{false};
     std::atomic<bool> helperStop{false};
     bool helperRunning = false;
-    bool helperWanted = false;  // Windows: the helper starts with the next call
+    // What a call must see to before its record (Attend): zero on the
+    // common path, so that one load tells.
+    std::atomic<uint32_t> attention{kAttendClosed};
 };
+
 
 // One record at a time, whichever thread calls. A call holds it for the
 // stores of one record, so a waiter spins, and after a while (a holder
@@ -186,6 +203,16 @@ RecordLock lock;
 std::mutex viewsLock;  // the views and the files' sizes, between the writer and the helper
 std::mutex pagesLock;  // held while the helper makes pages in a view; taken before viewsLock
 Log state;
+
+// The phase, and the writer's attention to it.
+void set_phase(int now)
+{
+    if (now == kOpen)
+        state.attention.fetch_and(~uint32_t{kAttendClosed}, std::memory_order_relaxed);
+    else
+        state.attention.fetch_or(kAttendClosed, std::memory_order_relaxed);
+    phase.store(now, std::memory_order_release);
+}
 char stoppedText[128] = "";
 char lastPath[kivtrace::kPathChars] = "";
 // What a forked child needs to open a log of its own.
@@ -553,6 +580,22 @@ inline char *place_at(Stream &s, uint64_t bytes)
     return move_base(s, bytes);
 }
 
+// Where the text's quick path ends (Stream::fastStop): before the end of
+// the writer's view, less the largest quick record, and before the limit,
+// less the room the blocks, the closing records and that record take.
+// Under `lock`, whenever the view, the blocks' length or the limit moved.
+void refresh_fast_stop()
+{
+    const Stream &t = state.text;
+    uint64_t stop = t.baseEnd > kFastRecord ? t.baseEnd - kFastRecord : 0;
+    if (t.baseNext < stop)
+        stop = t.baseNext;
+    const uint64_t limit = state.limit.load(std::memory_order_relaxed);
+    const uint64_t kept = state.blocks.length + kTail + kFastRecord;
+    const uint64_t budget = limit > kept ? limit - kept : 0;
+    state.text.fastStop = budget < stop ? budget : stop;
+}
+
 // Stores `bytes` at the stream's end, through one view or, for a block
 // longer than a view's overlap, several.
 bool store(Stream &s, const void *data, uint64_t bytes)
@@ -593,7 +636,7 @@ void drop_views(Stream &s)
     s.room.store(0, std::memory_order_relaxed);
     s.viewsEnd.store(0, std::memory_order_relaxed);
     s.base = nullptr;
-    s.baseEnd = s.baseNext = 0;
+    s.baseEnd = s.baseNext = s.fastStop = 0;
 }
 
 // Unmaps both files, cuts them to what they hold and closes them: by the
@@ -694,7 +737,7 @@ void hand_pair(const Pair &p)
     state.pairTicks.store(p.ticks, std::memory_order_relaxed);
     state.pairMonotonic.store(p.monotonic, std::memory_order_relaxed);
     state.pairSequence.fetch_add(1, std::memory_order_release);
-    state.pairWaiting.store(true, std::memory_order_release);
+    state.attention.fetch_or(kAttendPair, std::memory_order_release);
 }
 
 // The helper's round: every kPollMs room and pages, every second (sooner
@@ -722,7 +765,10 @@ void help(const uint64_t opened)
                 std::lock_guard<std::mutex> hold(viewsLock);  // the files' sizes
                 newLimit = disk_limit();
             }
-            state.limit.store(newLimit, std::memory_order_relaxed);
+            if (newLimit != limit) {
+                state.limit.store(newLimit, std::memory_order_relaxed);
+                state.attention.fetch_or(kAttendLimit, std::memory_order_release);
+            }
             nextDisk = t + 1000000000;
         }
         if (more)
@@ -784,7 +830,6 @@ __attribute__((noinline)) void start_helper_now()
                                              reinterpret_cast<LPVOID>(static_cast<uintptr_t>(helperOpened)), 0, nullptr)
                               : nullptr;
     state.helperRunning = helperThread != nullptr;
-    state.helperWanted = false;
 }
 
 // Waits for the helper to have left its work, or to be gone (at the
@@ -970,9 +1015,9 @@ bool put_calibration(const Pair &p)
 }
 
 // The helper's pair, when it has one the log does not hold yet.
+// Called with kAttendPair taken out of `attention`.
 __attribute__((noinline, cold)) void store_pair()
 {
-    state.pairWaiting.store(false, std::memory_order_relaxed);
     // The helper may be at it: then the pair waits for the next call.
     const uint32_t before = state.pairSequence.load(std::memory_order_acquire);
     const Pair p{state.pairTicks.load(std::memory_order_relaxed), state.pairMonotonic.load(std::memory_order_relaxed)};
@@ -980,13 +1025,7 @@ __attribute__((noinline, cold)) void store_pair()
     if (!(before & 1) && state.pairSequence.load(std::memory_order_relaxed) == before)
         put_calibration(p);
     else
-        state.pairWaiting.store(true, std::memory_order_relaxed);
-}
-
-inline void take_pair()
-{
-    if (state.pairWaiting.load(std::memory_order_relaxed))
-        store_pair();
+        state.attention.fetch_or(kAttendPair, std::memory_order_relaxed);
 }
 
 const char *stop_text(uint8_t why)
@@ -1023,7 +1062,7 @@ __attribute__((noinline, cold)) void stop_part(uint8_t why)
     put_closing(why);
     state.stopReason = why;
     std::snprintf(stoppedText, sizeof stoppedText, "%s", stop_text(why));
-    phase.store(kClosed, std::memory_order_release);
+    set_phase(kClosed);
     state.helperStop.store(true, std::memory_order_release);
 }
 
@@ -1211,7 +1250,7 @@ void prepare_stream(Stream &s, File file, uint64_t at, uint64_t makeAhead, uint6
     s.room.store(0, std::memory_order_relaxed);
     s.viewsEnd.store(0, std::memory_order_relaxed);
     s.base = nullptr;
-    s.baseEnd = s.baseNext = 0;
+    s.baseEnd = s.baseNext = s.fastStop = 0;
 }
 
 void register_fork();
@@ -1285,7 +1324,8 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     put_opening_variables();
     state.calls = 0;
     state.stopReason = 0;
-    state.pairWaiting.store(false, std::memory_order_relaxed);
+    state.attention.fetch_and(~uint32_t{kAttendPair | kAttendLimit}, std::memory_order_relaxed);
+    refresh_fast_stop();
     state.helperStop.store(false, std::memory_order_relaxed);
     const uint64_t limit = state.limit.load(std::memory_order_relaxed);
     if (state.text.length + state.blocks.length + kTail > limit) {
@@ -1295,8 +1335,9 @@ bool open_part(const char *real_library, const kivtrace::Variables &variables)
     }
     register_fork();
     state.helperRunning = start_helper(opened.monotonic);
-    state.helperWanted = !state.helperRunning;
-    phase.store(kOpen, std::memory_order_release);
+    if (!state.helperRunning)
+        state.attention.fetch_or(kAttendHelper, std::memory_order_relaxed);
+    set_phase(kOpen);
     return true;
 }
 
@@ -1315,7 +1356,7 @@ void forget_stream(Stream &s)
         v = View{};
     s.file = File{};
     s.open = false;
-    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = s.baseNext = 0;
+    s.length = s.size = s.made = s.makeAhead = s.mappedFrom = s.mappedTo = s.baseEnd = s.baseNext = s.fastStop = 0;
     s.base = nullptr;
     s.written.store(0, std::memory_order_relaxed);
     s.room.store(0, std::memory_order_relaxed);
@@ -1358,7 +1399,7 @@ void after_fork_child()
     }
     state.helperRunning = false;
     state.helperStop.store(false, std::memory_order_relaxed);
-    phase.store(wasOpen ? kForked : kClosed, std::memory_order_relaxed);
+    set_phase(wasOpen ? kForked : kClosed);
 }
 
 void register_fork()
@@ -1407,9 +1448,10 @@ void kivtrace::close_log()
     std::lock_guard<RecordLock> hold(lock);
     const int was = phase.load(std::memory_order_relaxed);
     if (was == kForked)
-        phase.store(kClosed, std::memory_order_relaxed);
+        set_phase(kClosed);
     if (was == kOpen) {
-        take_pair();
+        if (state.attention.exchange(0, std::memory_order_acquire) & kAttendPair)
+            store_pair();
         stop_part(r::kStopClosed);
     }
     stop_helper();  // which finishes the files as it ends
@@ -1420,7 +1462,7 @@ bool kivtrace::detail::open_in_child()
 {
     std::lock_guard<RecordLock> hold(lock);
     if (phase.load(std::memory_order_relaxed) == kForked && !open_part(savedLibrary, savedVariables))
-        phase.store(kClosed, std::memory_order_relaxed);
+        set_phase(kClosed);
     return phase.load(std::memory_order_relaxed) == kOpen;
 }
 
@@ -1475,6 +1517,31 @@ inline bool over_limit(uint64_t bytes)
 
 __attribute__((noinline, cold)) void stop_at_limit() { stop_part(state.fixedLimit ? r::kStopLimit : r::kStopDisk); }
 
+// Where a record of `size` bytes goes at the log's end, the limit and the
+// file's room seen to; null when the part ended there.
+__attribute__((noinline)) char *reserve_slowly(uint64_t size)
+{
+    if (over_limit(size)) {
+        stop_at_limit();
+        return nullptr;
+    }
+    char *at = place_at(state.text, size);
+    if (!at) {
+        stop_part(r::kStopFailed);
+        return nullptr;
+    }
+    refresh_fast_stop();
+    return at;
+}
+
+// The same for a record of at most kFastRecord bytes, in one comparison
+// while it is far from the view's end and the limit.
+__attribute__((always_inline)) inline char *reserve(uint64_t size)
+{
+    Stream &t = state.text;
+    return t.length < t.fastStop ? t.base + t.length : reserve_slowly(size);
+}
+
 inline void committed(char *at, const r::Head &head)
 {
     const uint64_t size = head.size;
@@ -1484,8 +1551,103 @@ inline void committed(char *at, const r::Head &head)
     ++state.calls;
 }
 
-// A call with a payload (levels, windows), a block or changed variables
-// (`changed`, as variables_changed found them).
+// Sees to what `attention` holds before a call's record: the helper to
+// start, the limit, the helper's pair of clocks. False when the part is
+// not open.
+__attribute__((noinline, cold)) bool attend()
+{
+    if (phase.load(std::memory_order_relaxed) != kOpen)
+        return false;
+    const uint32_t what = state.attention.exchange(0, std::memory_order_acquire);
+#ifdef _WIN32
+    if (what & kAttendHelper)
+        start_helper_now();
+#endif
+    if (what & kAttendLimit)
+        refresh_fast_stop();
+    if (what & kAttendPair)
+        store_pair();
+    return true;
+}
+
+// Whether a call's record may be stored: the part is open and nothing
+// else waits. Under `lock`.
+__attribute__((always_inline)) inline bool may_store()
+{
+    return state.attention.load(std::memory_order_relaxed) == 0 || attend();
+}
+
+// The variables as the library held them at a call's return, read once
+// and compared with those the log showed last, bit for bit; what a record
+// shows is what was compared, even of a library that changes them
+// meanwhile.
+struct VariablesNow {
+#if defined(__SSE2__)
+    __m128i status[4];  // Status's 56 bytes from 0, 16, 32 and 40
+#else
+    double status[kStatusShown];
+#endif
+    int32_t nChans;
+    uint8_t Usemouse;
+    bool statusSame;
+
+    bool same() const
+    {
+        const r::Variables &shown = state.shown;
+        return statusSame && ((static_cast<uint32_t>(nChans) ^ static_cast<uint32_t>(shown.nChans)) |
+                              static_cast<uint32_t>(Usemouse ^ shown.Usemouse)) == 0;
+    }
+};
+
+__attribute__((always_inline)) inline VariablesNow variables_now()
+{
+    const kivtrace::Variables &v = state.variables;
+    const r::Variables &shown = state.shown;
+    VariablesNow now;
+#if defined(__SSE2__)
+    const auto load = [](const double *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    for (int k = 0; k < 3; ++k)
+        now.status[k] = load(v.Status + 2 * k);
+    now.status[3] = load(v.Status + 5);
+    const __m128i equal = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(now.status[0], load(shown.Status)),
+                                                      _mm_cmpeq_epi8(now.status[1], load(shown.Status + 2))),
+                                        _mm_and_si128(_mm_cmpeq_epi8(now.status[2], load(shown.Status + 4)),
+                                                      _mm_cmpeq_epi8(now.status[3], load(shown.Status + 5))));
+    now.statusSame = _mm_movemask_epi8(equal) == 0xffff;
+#else
+    std::memcpy(now.status, v.Status, sizeof now.status);
+    now.statusSame = std::memcmp(now.status, shown.Status, sizeof now.status) == 0;
+#endif
+    now.nChans = *v.nChans;
+    now.Usemouse = *v.Usemouse;
+    return now;
+}
+
+// Stores `now` (not the same) as the Variables at `to` and as those
+// shown from now on.
+__attribute__((always_inline)) inline void show(const VariablesNow &now, char *to)
+{
+    r::Variables &shown = state.shown;
+    const uint64_t changed = (now.statusSame ? 0 : r::kHasStatus) | (now.nChans != shown.nChans ? r::kHasNChans : 0) |
+                             (now.Usemouse != shown.Usemouse ? r::kHasUsemouse : 0);
+    const uint64_t scalars = static_cast<uint32_t>(now.nChans) | uint64_t{now.Usemouse} << 32 | changed << 40;
+    for (char *into : {to, reinterpret_cast<char *>(&shown)}) {
+        std::memcpy(into, &scalars, sizeof scalars);
+#if defined(__SSE2__)
+        auto *status = reinterpret_cast<__m128i *>(into + offsetof(r::Variables, Status));
+        _mm_storeu_si128(status, now.status[0]);
+        _mm_storeu_si128(status + 1, now.status[1]);
+        _mm_storeu_si128(status + 2, now.status[2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(into + offsetof(r::Variables, Status) + 5 * sizeof(double)),
+                         now.status[3]);
+#else
+        std::memcpy(into + offsetof(r::Variables, Status), now.status, sizeof now.status);
+#endif
+    }
+}
+
+// A call with a payload (levels past the quick path's, windows), a block,
+// or changed variables (`changed`, as variables_changed found them).
 __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uint8_t changed)
 {
     uint16_t flags = call.flags;
@@ -1543,6 +1705,7 @@ __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uin
             return;
         }
         state.blocks.written.store(state.blocks.length, std::memory_order_relaxed);
+        refresh_fast_stop();
     }
     char *at = place_at(state.text, size);
     if (!at) {
@@ -1562,80 +1725,98 @@ __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uin
     committed(at, head_of(size, r::kCall, call.operation, flags));
 }
 
-// A call of 64 bytes, and the variables after them when `Changed`: each
-// its own code, the sizes constant.
-template <bool Changed>
-inline void write_short_call(const Call &call, Area area, uint8_t changed)
+// Stores a call's record of `size` bytes (at most kFastRecord): the call's
+// 64 bytes, then what `fill` puts after them; the variables after all when
+// they changed.
+// (The room for the variables is taken before they are read, so that
+// nothing is called while the values read are held.)
+template <typename Fill>
+__attribute__((always_inline)) inline void write_quick_call(const Call &call, uint64_t size, Fill fill)
 {
-    constexpr uint64_t size = sizeof(r::CallRecord) + (Changed ? sizeof(r::Variables) : 0);
+    Stream &t = state.text;
     char *at;
-    if (over_limit(size)) {
-        stop_at_limit();
-    } else if (!(at = place_at(state.text, size))) {
-        stop_part(r::kStopFailed);
+    if (t.length < t.fastStop)
+        at = t.base + t.length;
+    else if (!(at = reserve_slowly(size + sizeof(r::Variables))))
+        return;
+    const VariablesNow now = variables_now();
+    put_call(at, call);
+    fill(at);
+    if (now.same()) {
+        committed(at, call_head(call, size, 0));
     } else {
-        put_call(at, call);
-        if (area == kPair)
-            std::memcpy(reinterpret_cast<r::CallRecord *>(at)->values.pair, call.area, sizeof(double) * 2);
-        if (Changed)
-            *reinterpret_cast<r::Variables *>(at + sizeof(r::CallRecord)) = show_variables(changed);
-        committed(at, call_head(call, size, Changed ? r::kChanged : 0));
+        show(now, at + size);
+        committed(at, call_head(call, size + sizeof(r::Variables), r::kChanged));
     }
 }
 
-// Out of the common path: a call after which a variable changed (none
-// when it changed back meanwhile).
-__attribute__((noinline)) void write_changed_call(const Call &call, bool statusSame)
+// The same for a call that threw: the record alone.
+inline void write_threw_call(const Call &call)
 {
-    const uint8_t changed = variables_changed(statusSame);
-    if (changed)
-        write_short_call<true>(call, kNone, changed);
-    else
-        write_short_call<false>(call, kNone, 0);
+    char *at = reserve(sizeof(r::CallRecord));
+    if (!at)
+        return;
+    put_call(at, call);
+    committed(at, call_head(call, sizeof(r::CallRecord), 0));
 }
+
+// The most doubles of get_Level's list on the quick path.
+constexpr size_t kQuickList = (kFastRecord - sizeof(r::CallRecord) - sizeof(r::Variables)) / sizeof(double);
 
 }  // namespace
-
-// Most calls: 64 bytes, what they hand back inside, and the variables
-// after them when they changed. The others take write_whole_call.
-void kivtrace::write_call(const Call &call)
-{
-    std::lock_guard<RecordLock> hold(lock);
-    if (phase.load(std::memory_order_relaxed) != kOpen)
-        return;
-#ifdef _WIN32
-    if (state.helperWanted)
-        start_helper_now();
-#endif
-    take_pair();
-    const bool threw = call.flags & r::kThrew;
-    const Area area = threw ? kNone : kAreas[call.operation & (kOperations - 1)];
-    if (area != kNone && (area != kPair || !call.area)) {
-        write_whole_call(call, area, threw ? 0 : variables_changed(status_same()));
-        return;
-    }
-    const uint8_t changed = threw ? 0 : variables_changed(status_same());
-    if (changed)
-        write_short_call<true>(call, area, changed);
-    else
-        write_short_call<false>(call, area, 0);
-}
 
 void kivtrace::write_record_call(const Call &call)
 {
     std::lock_guard<RecordLock> hold(lock);
-    if (phase.load(std::memory_order_relaxed) != kOpen)
+    if (!may_store())
         return;
-#ifdef _WIN32
-    if (state.helperWanted)
-        start_helper_now();
-#endif
-    take_pair();
-    const bool statusSame = (call.flags & r::kThrew) || status_same();
-    if ((call.flags & r::kThrew) || (statusSame && scalars_same()))
-        write_short_call<false>(call, kNone, 0);
+    if (call.flags & r::kThrew)
+        write_threw_call(call);
     else
-        write_changed_call(call, statusSame);
+        write_quick_call(call, sizeof(r::CallRecord), [](char *) {});
+}
+
+void kivtrace::write_list_call(const Call &call)
+{
+    std::lock_guard<RecordLock> hold(lock);
+    if (!may_store())
+        return;
+    if (call.flags & r::kThrew) {
+        write_threw_call(call);
+    } else if (!call.area || call.count > kQuickList) {
+        write_whole_call(call, kList, variables_changed(status_same()));
+    } else {
+        const size_t count = call.count;
+        write_quick_call(call, sizeof(r::CallRecord) + count * sizeof(double), [&](char *at) {
+            auto &record = *reinterpret_cast<r::CallRecord *>(at);
+            record.values.span.offset = 0;
+            record.values.span.count = count;
+            // Two doubles a move (the levels are few), the last two moved
+            // last, over what the others moved when the count is odd.
+            char *list = at + sizeof(r::CallRecord);
+            const char *from = reinterpret_cast<const char *>(call.area);
+            constexpr size_t two = 2 * sizeof(double);
+            if (count >= 2) {
+                const size_t last = (count - 2) * sizeof(double);
+                for (size_t k = 0; k < last; k += two)
+                    std::memcpy(list + k, from + k, two);
+                std::memcpy(list + last, from + last, two);
+            } else if (count == 1) {
+                std::memcpy(list, from, sizeof(double));
+            }
+        });
+    }
+}
+
+void kivtrace::write_call(const Call &call)
+{
+    std::lock_guard<RecordLock> hold(lock);
+    if (!may_store())
+        return;
+    if (call.flags & r::kThrew)
+        write_threw_call(call);
+    else
+        write_whole_call(call, kAreas[call.operation & (kOperations - 1)], variables_changed(status_same()));
 }
 
 void kivtrace::status(Status &out)

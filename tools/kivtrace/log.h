@@ -88,12 +88,14 @@ struct Call {
 // Stores the record of one call, with what it wrote and the variables
 // that changed since the log last showed them (unless it threw). Past the
 // limit the part ends with a closing record that says why.
-void write_call(const Call &call);
-
-// The same for a call whose record holds all it handed back, `area`,
-// `count` and `windows` unread: one that threw, or whose values the
-// proxy filled (a pair's two doubles, or log3::kNullArea in `flags`).
+// write_record_call: a call whose record holds all it handed back
+// (`area`, `count` and `windows` unread): one that threw, or whose values
+// the proxy filled (a pair's two doubles, or log3::kNullArea in `flags`).
+// write_list_call: get_Level, the `count` doubles at `area` after the
+// record. write_call: the others (a block, windows).
 void write_record_call(const Call &call);
+void write_list_call(const Call &call);
+void write_call(const Call &call);
 
 // A note: `kind` is a log3::NoteKind.
 void write_note(uint8_t kind, const char *text);

@@ -138,9 +138,9 @@ void take_result(Call &call, OffsetRecord record)
 
 // What a call's record takes beyond its arguments and result: nothing
 // (the record alone), the two doubles the call wrote into the caller's
-// area, or what it wrote there or took from the window buffer, after
-// the record or into the blocks file.
-enum Written { kRecord, kPair, kArea };
+// area, get_Level's list after the record, or what it wrote there or
+// took from the window buffer, after the record or into the blocks file.
+enum Written { kRecord, kPair, kList, kArea };
 
 // Calls the real operation and logs it: its time, the result it returned
 // and what it wrote, or that it threw (passed on).
@@ -168,6 +168,8 @@ __attribute__((always_inline)) inline R logged(Call &call, R (*operation)(P...),
     }
     if (written == kArea)
         kivtrace::write_call(call);
+    else if (written == kList)
+        kivtrace::write_list_call(call);
     else
         kivtrace::write_record_call(call);
     return result;
@@ -543,10 +545,10 @@ int get_Level(double *area)
     if (!kivtrace::logging())
         return r.get_Level(area);
     Call call = call_of<number("get_Level")>(__builtin_return_address(0));
-    const size_t n = channels();
+    const int32_t n = variables.nChans ? *variables.nChans : 0;
     call.area = area;
-    call.count = n > 2 ? n - 2 : 0;
-    return logged<kArea>(call, r.get_Level, area);
+    call.count = n > 2 ? static_cast<size_t>(n - 2) : 0;
+    return logged<kList>(call, r.get_Level, area);
 }
 
 int Set_Window(int32_t count, float *windows, uint16_t shape, float scalex, float scaley)
