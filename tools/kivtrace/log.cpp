@@ -171,6 +171,7 @@ public:
         if (held_.exchange(true, std::memory_order_acquire))
             wait();
     }
+    bool try_lock() { return !held_.exchange(true, std::memory_order_acquire); }
     void unlock() { held_.store(false, std::memory_order_release); }
 
 private:
@@ -1727,18 +1728,10 @@ __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uin
 
 // Stores a call's record of `size` bytes (at most kFastRecord): the call's
 // 64 bytes, then what `fill` puts after them; the variables after all when
-// they changed.
-// (The room for the variables is taken before they are read, so that
-// nothing is called while the values read are held.)
+// they changed. At `at`, which holds room for them all.
 template <typename Fill>
-__attribute__((always_inline)) inline void write_quick_call(const Call &call, uint64_t size, Fill fill)
+__attribute__((always_inline)) inline void write_quick_call(const Call &call, char *at, uint64_t size, Fill fill)
 {
-    Stream &t = state.text;
-    char *at;
-    if (t.length < t.fastStop)
-        at = t.base + t.length;
-    else if (!(at = reserve_slowly(size + sizeof(r::Variables))))
-        return;
     const VariablesNow now = variables_now();
     put_call(at, call);
     fill(at);
@@ -1750,8 +1743,21 @@ __attribute__((always_inline)) inline void write_quick_call(const Call &call, ui
     }
 }
 
-// The same for a call that threw: the record alone.
-inline void write_threw_call(const Call &call)
+// Whether a record takes the quick path: the lock is taken, nothing
+// waits, and the end of the log is far from the view's end and the limit
+// (the record goes at quick_place()); `locked` tells whether the lock is
+// held. Nothing on the quick path calls, so that it keeps to the
+// registers it is given.
+__attribute__((always_inline)) inline bool quick(bool &locked)
+{
+    locked = lock.try_lock();
+    return locked && state.attention.load(std::memory_order_relaxed) == 0 && state.text.length < state.text.fastStop;
+}
+
+__attribute__((always_inline)) inline char *quick_place() { return state.text.base + state.text.length; }
+
+// A call that threw: the record alone.
+void write_threw_call(const Call &call)
 {
     char *at = reserve(sizeof(r::CallRecord));
     if (!at)
@@ -1760,52 +1766,85 @@ inline void write_threw_call(const Call &call)
     committed(at, call_head(call, sizeof(r::CallRecord), 0));
 }
 
-// The most doubles of get_Level's list on the quick path.
-constexpr size_t kQuickList = (kFastRecord - sizeof(r::CallRecord) - sizeof(r::Variables)) / sizeof(double);
-
-}  // namespace
-
-void kivtrace::write_record_call(const Call &call)
+__attribute__((noinline)) void write_record_call_slowly(const Call &call, bool locked)
 {
-    std::lock_guard<RecordLock> hold(lock);
-    if (!may_store())
-        return;
-    if (call.flags & r::kThrew)
-        write_threw_call(call);
-    else
-        write_quick_call(call, sizeof(r::CallRecord), [](char *) {});
-}
-
-void kivtrace::write_list_call(const Call &call)
-{
-    std::lock_guard<RecordLock> hold(lock);
+    if (!locked)
+        lock.lock();
+    std::lock_guard<RecordLock> hold(lock, std::adopt_lock);
     if (!may_store())
         return;
     if (call.flags & r::kThrew) {
         write_threw_call(call);
-    } else if (!call.area || call.count > kQuickList) {
-        write_whole_call(call, kList, variables_changed(status_same()));
-    } else {
-        const size_t count = call.count;
-        write_quick_call(call, sizeof(r::CallRecord) + count * sizeof(double), [&](char *at) {
-            auto &record = *reinterpret_cast<r::CallRecord *>(at);
-            record.values.span.offset = 0;
-            record.values.span.count = count;
-            // Two doubles a move (the levels are few), the last two moved
-            // last, over what the others moved when the count is odd.
-            char *list = at + sizeof(r::CallRecord);
-            const char *from = reinterpret_cast<const char *>(call.area);
-            constexpr size_t two = 2 * sizeof(double);
-            if (count >= 2) {
-                const size_t last = (count - 2) * sizeof(double);
-                for (size_t k = 0; k < last; k += two)
-                    std::memcpy(list + k, from + k, two);
-                std::memcpy(list + last, from + last, two);
-            } else if (count == 1) {
-                std::memcpy(list, from, sizeof(double));
-            }
-        });
+    } else if (char *at = reserve(sizeof(r::CallRecord) + sizeof(r::Variables))) {
+        write_quick_call(call, at, sizeof(r::CallRecord), [](char *) {});
     }
+}
+
+// The most doubles of get_Level's list on the quick path.
+constexpr size_t kQuickList = (kFastRecord - sizeof(r::CallRecord) - sizeof(r::Variables)) / sizeof(double);
+
+// get_Level's list after the record at `at`.
+__attribute__((always_inline)) inline void write_list_call_at(const Call &call, char *at)
+{
+    const size_t count = call.count;
+    write_quick_call(call, at, sizeof(r::CallRecord) + count * sizeof(double), [&](char *record_at) {
+        auto &record = *reinterpret_cast<r::CallRecord *>(record_at);
+        record.values.span.offset = 0;
+        record.values.span.count = count;
+        // Two doubles a move (the levels are few), the last two moved
+        // last, over what the others moved when the count is odd.
+        char *list = record_at + sizeof(r::CallRecord);
+        const char *from = reinterpret_cast<const char *>(call.area);
+        constexpr size_t two = 2 * sizeof(double);
+        if (count >= 2 && count <= 4) {
+            std::memcpy(list, from, two);
+            std::memcpy(list + (count - 2) * sizeof(double), from + (count - 2) * sizeof(double), two);
+        } else if (count >= 2) {
+            const size_t last = (count - 2) * sizeof(double);
+            for (size_t k = 0; k < last; k += two)
+                std::memcpy(list + k, from + k, two);
+            std::memcpy(list + last, from + last, two);
+        } else if (count == 1) {
+            std::memcpy(list, from, sizeof(double));
+        }
+    });
+}
+
+__attribute__((noinline)) void write_list_call_slowly(const Call &call, bool locked)
+{
+    if (!locked)
+        lock.lock();
+    std::lock_guard<RecordLock> hold(lock, std::adopt_lock);
+    if (!may_store())
+        return;
+    if (call.flags & r::kThrew)
+        write_threw_call(call);
+    else if (!call.area || call.count > kQuickList)
+        write_whole_call(call, kList, variables_changed(status_same()));
+    else if (char *at = reserve(sizeof(r::CallRecord) + call.count * sizeof(double) + sizeof(r::Variables)))
+        write_list_call_at(call, at);
+}
+
+}  // namespace
+
+// The common calls take the quick path: no call is made on it, and any
+// other case goes on (the lock held or not) in the *_slowly function.
+void kivtrace::write_record_call(const Call &call)
+{
+    bool locked;
+    if (!quick(locked) || (call.flags & r::kThrew))
+        return write_record_call_slowly(call, locked);
+    write_quick_call(call, quick_place(), sizeof(r::CallRecord), [](char *) {});
+    lock.unlock();
+}
+
+void kivtrace::write_list_call(const Call &call)
+{
+    bool locked;
+    if (!quick(locked) || (call.flags & r::kThrew) || !call.area || call.count > kQuickList)
+        return write_list_call_slowly(call, locked);
+    write_list_call_at(call, quick_place());
+    lock.unlock();
 }
 
 void kivtrace::write_call(const Call &call)

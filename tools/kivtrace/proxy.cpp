@@ -77,25 +77,33 @@ using kivtrace::Call;
 // return address tells them apart at the cost of two comparisons: a count
 // of calls in progress per thread would cost a thread-local look-up on
 // every call (in a loaded library, a call into the loader).
-std::atomic<bool> started{false};
-
+//
 // (Inline, as what follows: the operations' own frames are their cost.)
-// The two libraries' code as the check reads it, set with them.
+// The two libraries' code as the check reads it. Until this library's
+// initialiser has run, the real library's range is all memory, so that
+// every call is its own; the initialiser then sets its start and, after
+// it, its size (a caller read meanwhile still lies in that range, which
+// only an address just before the real library's code would not).
 struct CodeRange {
-    uintptr_t start = 0, size = 0;
+    std::atomic<uintptr_t> start{0}, size{0};
 };
-CodeRange selfRange, realRange;
+CodeRange selfRange, realRange{{0}, {~uintptr_t{0}}};
 
-CodeRange range_of(const kivtrace::Loaded &code) { return CodeRange{code.codeStart, code.codeEnd - code.codeStart}; }
+void set_range(CodeRange &range, const kivtrace::Loaded &code)
+{
+    range.start.store(code.codeStart, std::memory_order_relaxed);
+    range.size.store(code.codeEnd - code.codeStart, std::memory_order_release);
+}
 
 __attribute__((always_inline)) inline bool holds(const CodeRange &code, const void *address)
 {
-    return reinterpret_cast<uintptr_t>(address) - code.start < code.size;
+    return reinterpret_cast<uintptr_t>(address) - code.start.load(std::memory_order_relaxed) <
+           code.size.load(std::memory_order_relaxed);
 }
 
 __attribute__((always_inline)) inline bool inner(const void *caller)
 {
-    return !started.load(std::memory_order_relaxed) || holds(realRange, caller) || holds(selfRange, caller);
+    return holds(realRange, caller) || holds(selfRange, caller);
 }
 
 // A call's record before it runs: what the record holds of the arguments
@@ -369,8 +377,7 @@ void bind_once()
     if (ready.load(std::memory_order_relaxed))
         return;
     bind_real();
-    selfRange = range_of(self);
-    realRange = range_of(realCode);
+    set_range(selfRange, self);
     if (!inRealPlace) {
         kivtrace::open_log(realPath, variables);
         note_missing();
@@ -420,7 +427,7 @@ __attribute__((constructor)) void start()
     bind_once();
     if (!inRealPlace)
         announce();
-    started.store(true, std::memory_order_relaxed);
+    set_range(realRange, realCode);
 }
 
 // On unload (clear all, clear mex, FreeLibrary) and at exit: the log's
