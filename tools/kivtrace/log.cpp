@@ -962,16 +962,6 @@ inline uint8_t variables_changed(bool statusSame)
     return changed;
 }
 
-// Whether nChans and Usemouse are as the log showed them last: the
-// question of every call with same_status, without asking which changed.
-inline bool scalars_same()
-{
-    const kivtrace::Variables &v = state.variables;
-    const r::Variables &shown = state.shown;
-    return ((static_cast<uint32_t>(*v.nChans) ^ static_cast<uint32_t>(shown.nChans)) |
-            static_cast<uint32_t>(*v.Usemouse ^ shown.Usemouse)) == 0;
-}
-
 // The variables shown from now on, those in `changed` as the library
 // holds them now.
 __attribute__((always_inline)) inline const r::Variables &show_variables(uint8_t changed)
@@ -1743,15 +1733,18 @@ __attribute__((always_inline)) inline void write_quick_call(const Call &call, ch
     }
 }
 
-// Whether a record takes the quick path: the lock is taken, nothing
-// waits, and the end of the log is far from the view's end and the limit
-// (the record goes at quick_place()); `locked` tells whether the lock is
-// held. Nothing on the quick path calls, so that it keeps to the
-// registers it is given.
-__attribute__((always_inline)) inline bool quick(bool &locked)
+// Whether a record takes the quick path, the lock then held: the lock
+// was free, nothing waits, and the end of the log is far from the view's
+// end and the limit (the record goes at quick_place()). Nothing on the
+// quick path calls, so that it keeps to the registers it is given.
+__attribute__((always_inline)) inline bool quick()
 {
-    locked = lock.try_lock();
-    return locked && state.attention.load(std::memory_order_relaxed) == 0 && state.text.length < state.text.fastStop;
+    if (!lock.try_lock())
+        return false;
+    if (state.attention.load(std::memory_order_relaxed) == 0 && state.text.length < state.text.fastStop)
+        return true;
+    lock.unlock();
+    return false;
 }
 
 __attribute__((always_inline)) inline char *quick_place() { return state.text.base + state.text.length; }
@@ -1766,11 +1759,9 @@ void write_threw_call(const Call &call)
     committed(at, call_head(call, sizeof(r::CallRecord), 0));
 }
 
-__attribute__((noinline)) void write_record_call_slowly(const Call &call, bool locked)
+__attribute__((noinline)) void write_record_call_slowly(const Call &call)
 {
-    if (!locked)
-        lock.lock();
-    std::lock_guard<RecordLock> hold(lock, std::adopt_lock);
+    std::lock_guard<RecordLock> hold(lock);
     if (!may_store())
         return;
     if (call.flags & r::kThrew) {
@@ -1788,9 +1779,8 @@ __attribute__((always_inline)) inline void write_list_call_at(const Call &call, 
 {
     const size_t count = call.count;
     write_quick_call(call, at, sizeof(r::CallRecord) + count * sizeof(double), [&](char *record_at) {
-        auto &record = *reinterpret_cast<r::CallRecord *>(record_at);
-        record.values.span.offset = 0;
-        record.values.span.count = count;
+        // (span.offset is the call's zero)
+        reinterpret_cast<r::CallRecord *>(record_at)->values.span.count = count;
         // Two doubles a move (the levels are few), the last two moved
         // last, over what the others moved when the count is odd.
         char *list = record_at + sizeof(r::CallRecord);
@@ -1810,16 +1800,12 @@ __attribute__((always_inline)) inline void write_list_call_at(const Call &call, 
     });
 }
 
-__attribute__((noinline)) void write_list_call_slowly(const Call &call, bool locked)
+__attribute__((noinline)) void write_list_call_slowly(const Call &call)
 {
-    if (!locked)
-        lock.lock();
-    std::lock_guard<RecordLock> hold(lock, std::adopt_lock);
+    std::lock_guard<RecordLock> hold(lock);
     if (!may_store())
         return;
-    if (call.flags & r::kThrew)
-        write_threw_call(call);
-    else if (!call.area || call.count > kQuickList)
+    if (!call.area || call.count > kQuickList)
         write_whole_call(call, kList, variables_changed(status_same()));
     else if (char *at = reserve(sizeof(r::CallRecord) + call.count * sizeof(double) + sizeof(r::Variables)))
         write_list_call_at(call, at);
@@ -1828,21 +1814,19 @@ __attribute__((noinline)) void write_list_call_slowly(const Call &call, bool loc
 }  // namespace
 
 // The common calls take the quick path: no call is made on it, and any
-// other case goes on (the lock held or not) in the *_slowly function.
+// other case goes on in the *_slowly function.
 void kivtrace::write_record_call(const Call &call)
 {
-    bool locked;
-    if (!quick(locked) || (call.flags & r::kThrew))
-        return write_record_call_slowly(call, locked);
+    if ((call.flags & r::kThrew) || !quick())
+        return write_record_call_slowly(call);
     write_quick_call(call, quick_place(), sizeof(r::CallRecord), [](char *) {});
     lock.unlock();
 }
 
 void kivtrace::write_list_call(const Call &call)
 {
-    bool locked;
-    if (!quick(locked) || (call.flags & r::kThrew) || !call.area || call.count > kQuickList)
-        return write_list_call_slowly(call, locked);
+    if (!call.area || call.count > kQuickList || !quick())
+        return write_list_call_slowly(call);
     write_list_call_at(call, quick_place());
     lock.unlock();
 }

@@ -91,8 +91,9 @@ struct Call {
 // write_record_call: a call whose record holds all it handed back
 // (`area`, `count` and `windows` unread): one that threw, or whose values
 // the proxy filled (a pair's two doubles, or log3::kNullArea in `flags`).
-// write_list_call: get_Level, the `count` doubles at `area` after the
-// record. write_call: the others (a block, windows).
+// write_list_call: get_Level that returned (one that threw takes
+// write_record_call), the `count` doubles at `area` after the record.
+// write_call: the others (a block, windows).
 void write_record_call(const Call &call);
 void write_list_call(const Call &call);
 void write_call(const Call &call);

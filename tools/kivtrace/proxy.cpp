@@ -57,6 +57,9 @@ struct Real {
 
 Real real;
 kivtrace::Variables variables;  // where the real library holds them
+// nChans's, or a zero for a library without it; set as it binds.
+const int32_t noChannels = 0;
+const int32_t *channelsAt = &noChannels;
 char realPath[4096] = "(not found)";
 bool behindItself = false;  // the real library is a copy of this proxy
 // This library is that copy: the proxy in front of it logs, this one not.
@@ -377,6 +380,8 @@ void bind_once()
     if (ready.load(std::memory_order_relaxed))
         return;
     bind_real();
+    if (variables.nChans)
+        channelsAt = variables.nChans;
     set_range(selfRange, self);
     if (!inRealPlace) {
         kivtrace::open_log(realPath, variables);
@@ -552,7 +557,7 @@ int get_Level(double *area)
     if (!kivtrace::logging())
         return r.get_Level(area);
     Call call = call_of<number("get_Level")>(__builtin_return_address(0));
-    const int32_t n = variables.nChans ? *variables.nChans : 0;
+    const int32_t n = *channelsAt;
     call.area = area;
     call.count = n > 2 ? static_cast<size_t>(n - 2) : 0;
     return logged<kList>(call, r.get_Level, area);
