@@ -549,6 +549,36 @@ TEST_F(Trace, EveryValueTheBoardHandedBackReadsBackAsTheGatewayReturnedIt)
     expect_same(host::values(host::cell(blocks, last)), trace, "block");
 }
 
+// The levels are copied after the record two doubles at a time, the last
+// two over the others when the count is odd, and a long list takes the
+// general writer: every count reads back as the gateway returned it, with
+// nChans as it changed before each.
+TEST_F(Trace, LevelsOfEveryCountReadBackAsTheGatewayReturnedThem)
+{
+    const int32_t channels[] = {3, 4, 5, 6, 7, 8, 9, 17, 64, 498, 499, 500, 600, 6};
+    std::vector<std::vector<double>> levels;
+    for (int32_t n : channels) {
+        KivSim_SetChannels(n);
+        for (int again = 0; again < 2; ++again) {  // the second with nChans as shown
+            KivSim_SetFillPattern(1000.0 * static_cast<double>(levels.size() + 1) + 0.25);
+            levels.push_back(call("kivgetlevel", 1, {})->values());
+            ASSERT_EQ(levels.back().size(), static_cast<size_t>(n - 2));
+        }
+    }
+    KivSim_SetFillPattern(nan);
+    size_t k = 0;
+    for (const Logged &entry : logged()) {
+        if (entry.call != "get_Level(area)")
+            continue;
+        ASSERT_LT(k, levels.size()) << "more get_Level calls logged than made";
+        expect_same(numbers(entry.values), levels[k], "levels " + std::to_string(k));
+        const std::string shown = variable(entry.variables, "nChans");
+        EXPECT_EQ(shown, k % 2 ? "" : std::to_string(channels[k / 2])) << "call " << k;
+        ++k;
+    }
+    EXPECT_EQ(k, levels.size());
+}
+
 TEST_F(Trace, TheHeaderNamesTheTimeTheRealLibraryAndTheProcess)
 {
     const Read read = read_log();
