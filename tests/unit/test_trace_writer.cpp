@@ -509,13 +509,17 @@ TEST(TraceWriter, AForkedChildNeverTouchesItsParentsLog)
 
 // Each call's time, read back through the calibrations, lies between the
 // monotonic clock just before the call and just after it, to within a
-// microsecond, over a run of seconds.
+// microsecond, over a run of seconds (KIV_CLOCK_SECONDS, 3 unless set:
+// bench/clock.sh runs it for an hour, and prints the worst).
 TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
 {
     const std::string log = log_path("clock.log");
     setenv("KIVTRACE_LOG", log.c_str(), 1);
-    constexpr int kCalls = 3000;
-    void *shared = mmap(nullptr, kCalls * 16, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    const char *seconds = std::getenv("KIV_CLOCK_SECONDS");
+    const long asked = seconds ? std::atol(seconds) : 0;
+    const int kCalls = static_cast<int>(asked > 0 && asked <= 24 * 3600 ? asked : 3) * 1000;
+    void *shared = mmap(nullptr, static_cast<size_t>(kCalls) * 16, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                        -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
     uint64_t *around = static_cast<uint64_t *>(shared);
     const int status = in_child([&] {
@@ -555,7 +559,12 @@ TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
         highest = std::min(highest, static_cast<double>(around[2 * k + 1]) - time[k] * 1e9);
     }
     EXPECT_LE(lowest - highest, 2000.0) << "ns: no one offset fits every call to a microsecond";
-    munmap(shared, kCalls * 16);
+    if (seconds)
+        std::printf("%d calls over %.0f s: the worst time %.0f ns outside its call's span; one offset fits every "
+                    "call %s %.0f ns\n",
+                    kCalls, (static_cast<double>(around[2 * kCalls - 1]) - static_cast<double>(around[0])) / 1e9, worst,
+                    lowest <= highest ? "with room to spare of" : "but for", std::abs(lowest - highest));
+    munmap(shared, static_cast<size_t>(kCalls) * 16);
 }
 
 // --- The helper thread's priority ----------------------------------------------------
