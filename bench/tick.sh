@@ -55,11 +55,18 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -f "$out"/*.log*' EXIT
 
 # One side of a round, in the background: exec, so that its pid is the
 # process's. Both sides get the same environment, of the same lengths.
+# What a side prints to stderr (kivtrace's line naming its log) is shown
+# only if a side fails.
 side() {  # kind round first-core second-core
   export KIVTRACE_LOG=$PWD/$out/$1-$2.log
   exec "${run[@]}" "$3" "${priority[@]}" octave-cli --no-gui --norc --no-history --quiet --eval \
     "addpath('$PWD/$build/bench/$1'); addpath('$PWD/bench/octave');
-     kiv_bench_tick($ticks, '$out/$1-$2.txt', '$out/ready-$1', '$out/go', [$3 $4], $slot)"
+     kiv_bench_tick($ticks, '$out/$1-$2.txt', '$out/ready-$1', '$out/go', [$3 $4], $slot)" 2>"$out/$1.err"
+}
+failed() {  # round
+  echo "tick.sh: a side of round $1 failed:" >&2
+  cat "$out/direct.err" "$out/traced.err" >&2
+  exit 1
 }
 
 for r in $(seq "$rounds"); do
@@ -71,12 +78,12 @@ for r in $(seq "$rounds"); do
   pids+=($!)
   until [ -e "$out/ready-direct" ] && [ -e "$out/ready-traced" ]; do
     for pid in "${pids[@]}"; do
-      kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; echo "tick.sh: a side of round $r ended early" >&2; exit 1; }
+      kill -0 "$pid" 2>/dev/null || failed "$r"
     done
     sleep 0.02
   done
   touch "$out/go"
-  for pid in "${pids[@]}"; do wait "$pid"; done
+  for pid in "${pids[@]}"; do wait "$pid" || failed "$r"; done
   pids=()
   echo "$r $direct $traced" >>"$out/cores.txt"
   rm -f "$out"/*.log*
