@@ -12,20 +12,21 @@
 #include "kivcontrol.h"
 #include "mex_api.h"
 
+// Each ideal uses some of these helpers; the others are unused in its build.
 namespace {
 
-inline double *output(mxArray *plhs[], int rows, int columns)
+[[maybe_unused]] inline double *output(mxArray *plhs[], int rows, int columns)
 {
     plhs[0] = mxCreateDoubleMatrix_700(rows, columns, mxREAL);
     return mxGetPr(plhs[0]);
 }
 
-inline int32_t as_int(const mxArray *input) { return static_cast<int32_t>(mxGetScalar(input)); }
-inline int64_t as_wide(const mxArray *input) { return static_cast<int64_t>(mxGetScalar(input)); }
-inline uint16_t as_word(const mxArray *input) { return static_cast<uint16_t>(as_wide(input)); }
-inline float as_single(const mxArray *input) { return static_cast<float>(mxGetScalar(input)); }
+[[maybe_unused]] inline int32_t as_int(const mxArray *input) { return static_cast<int32_t>(mxGetScalar(input)); }
+[[maybe_unused]] inline int64_t as_wide(const mxArray *input) { return static_cast<int64_t>(mxGetScalar(input)); }
+[[maybe_unused]] inline uint16_t as_word(const mxArray *input) { return static_cast<uint16_t>(as_wide(input)); }
+[[maybe_unused]] inline float as_single(const mxArray *input) { return static_cast<float>(mxGetScalar(input)); }
 
-inline void widen(const OffsetRecord &record, double *out)
+[[maybe_unused]] inline void widen(const OffsetRecord &record, double *out)
 {
     for (int k = 0; k < 4; ++k)
         out[k] = record.v[k];

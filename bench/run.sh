@@ -9,18 +9,28 @@
 #      by the library directly, with the allocations of each
 #   4. the window conversion of kivsetwindow against memcpy
 #   5. what kivtrace adds to each call in octave-cli (bench/trace.sh)
+#   5c. the instructions kivtrace adds to each operation, counted by
+#      callgrind (bench/proxy_instructions.sh), and its longest calls
+#      (bench/stalls.sh)
+#   5d. what kivtrace adds to a tick of Octave's 1 kHz loop, the two sides
+#      at the same time on two cores (bench/tick.sh)
 #   6. kivtrace('read') of a one-hour log in octave-cli (bench/read.sh)
 #   7. a replayed call against the same call without a replay, and
 #      kivsim('replay', LOG) of the one-hour log (bench/replay.sh)
 #   8. kivtrace('plot', LOG, PNG) against kivtrace('read', FILE), on a log
 #      of a million calls and the one-hour log (bench/plot.sh)
 # Knobs: KIV_BENCH_ROUNDS (21), KIV_BENCH_SECONDS per timed loop in Octave
-# (0.05), KIV_BENCH_CALLS counted by callgrind (5000).
+# (0.05), KIV_BENCH_CALLS counted by callgrind (5000; the proxy's count
+# always 10000 calls), KIV_BENCH_TICK_ROUNDS (20) and KIV_BENCH_TICK_TICKS
+# (5000) of the 1 kHz loop, and tick.sh's own (KIV_BENCH_TICK_CPUS, _SLOT,
+# _FIFO).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${KIV_BENCH_ROUNDS:-21}
 seconds=${KIV_BENCH_SECONDS:-0.05}
 calls=${KIV_BENCH_CALLS:-5000}
+tick_rounds=${KIV_BENCH_TICK_ROUNDS:-20}
+tick_ticks=${KIV_BENCH_TICK_TICKS:-5000}
 
 bash scripts/setup.sh
 for tool in cmake g++ octave-cli mkoctfile valgrind; do
@@ -72,6 +82,16 @@ octave_bench() {  # function name
   echo "## 5. kivtrace in place"
   echo
   bash bench/trace.sh build-bench "$rounds" "$seconds"
+  echo
+  echo "## 5c. kivtrace's writer: instructions per call, stalls"
+  echo
+  bash bench/proxy_instructions.sh build-bench 10000
+  echo
+  bash bench/stalls.sh build-bench
+  echo
+  echo "## 5d. kivtrace in a 1 kHz loop"
+  echo
+  bash bench/tick.sh build-bench "$tick_rounds" "$tick_ticks"
   echo
   echo "## 6. Reading a one-hour log"
   echo

@@ -19,12 +19,13 @@ end
 function per_call (rounds, seconds)
   windows = [0 0 2 2 1; 8 0 2 2 2]';
   % label, the operation it calls, its arguments as the library gets them, values written
+  % (a raw block is 1024 x nChans, and kivinit (0, 4) makes nChans 4)
   calls = {
     "kivinit",         "Kiv_Init",       [0 4],    []
     "kivclose",        "Kiv_Clear",      [],       []
     "kivreset",        "Reset_Status",   0,        []
     "kivrun",          "Check",          1000,     []
-    "kivgettrace",     "get_Rawtrace",   [],       {(1:4096)' / 7}
+    "kivgettrace",     "get_Rawtrace",   [],       {reshape((1:4096)' / 7, 1024, 4)}
     "kivgetlevel",     "get_Level",      [],       {[0.1; 0.2]}
     "kivgetposition",  "get_Eye",        [],       [0.1 0.2]
     "kivgetcursorpos", "get_Cursor_Pos", [],       [0.1 0.2]

@@ -510,7 +510,7 @@ TEST(TraceWriter, AForkedChildNeverTouchesItsParentsLog)
 // Each call's time, read back through the calibrations, lies between the
 // monotonic clock just before the call and just after it, to within a
 // microsecond, over a run of seconds (KIV_CLOCK_SECONDS, 3 unless set:
-// bench/clock.sh runs it for an hour, and prints the worst).
+// bench/log_clock.sh runs it for an hour, and prints the worst).
 TEST(TraceWriter, ACallsTimeIsTheMonotonicClocksToAMicrosecond)
 {
     const std::string log = log_path("clock.log");

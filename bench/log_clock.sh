@@ -5,7 +5,7 @@
 # back against the monotonic clock read around it. Prints the worst
 # distance outside a call's own span and the spread of the one offset
 # that kivtrace('read')'s times need. The test of the same name runs 3 s.
-# Usage: clock.sh BUILD [SECONDS]   (default 3600: an hour)
+# Usage: log_clock.sh BUILD [SECONDS]   (default 3600: an hour)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-3600}
