@@ -225,18 +225,20 @@
 %! library = fullfile (bundle, "libKivControl.so");
 %! simulator = file_bytes (library);
 %! help_text = get_help_text ("kivsetup");
-%! cases = {"damaged",      @(file) truncate (file, 0.5);
-%!          "damaged",      @(file) truncate (file, 0.02);
-%!          "wrongMachine", @(file) kiv_fixture_library ("gcc", file, "-m32", "-nostdlib");
-%!          "notLibrary",   @(file) fclose (fopen (file, "w"));
-%!          "notLibrary",   @(file) kiv_fixture_library ("x86_64-w64-mingw32-gcc", file);
-%!          "missingNames", @(file) kiv_fixture_library ("gcc", file, "-DOMIT_Pulse")};
+%! % The third column: what the messages of a candidate and of the
+%! % remembered library also say, "" for nothing more.
+%! cases = {"damaged",      @(file) truncate (file, 0.5), "";
+%!          "damaged",      @(file) truncate (file, 0.02), "";
+%!          "wrongMachine", @(file) kiv_fixture_library ("gcc", file, "-m32", "-nostdlib"), "";
+%!          "notLibrary",   @(file) fclose (fopen (file, "w")), "";
+%!          "notLibrary",   @(file) kiv_fixture_library ("x86_64-w64-mingw32-gcc", file), "a Windows library";
+%!          "missingNames", @(file) kiv_fixture_library ("gcc", file, "-DOMIT_Pulse"), ""};
 %! saved = path ();
 %! old_home = getenv ("HOME");
 %! setenv ("HOME", home);
 %! unwind_protect
 %!   for c = 1:rows (cases)
-%!     [reason, make] = cases{c, :};
+%!     [reason, make, named] = cases{c, :};
 %!     identifier = ["kiv:kivsetup:" reason];
 %!     assert (! isempty (strfind (help_text, identifier)), identifier);
 %!     % In place of the simulated board.
@@ -257,6 +259,7 @@
 %!     assert (strcmp (err.identifier, identifier), err.message);
 %!     assert (strncmp (err.message, [candidate ": "], numel (candidate) + 2), err.message);
 %!     assert (! isempty (strfind (err.message, sprintf ("The library in %s is left as it was.", bundle))), err.message);
+%!     assert (isempty (named) || ! isempty (strfind (err.message, named)), err.message);
 %!     assert (file_bytes (library), simulator);
 %!     assert (! exist (fullfile (home, ".kivcontrol", "libKivControl.so"), "file"));
 %!     delete (candidate);
@@ -273,6 +276,7 @@
 %!     assert (strncmp (err.message, [remembered ": "], numel (remembered) + 2), err.message);
 %!     assert (! isempty (strfind (err.message, sprintf ("the library in %s and the path are left as they were.", ...
 %!                                                       bundle))), err.message);
+%!     assert (isempty (named) || ! isempty (strfind (err.message, named)), err.message);
 %!     assert (file_bytes (library), simulator);
 %!     delete (remembered);
 %!   end

@@ -44,9 +44,7 @@ else
   end
   if report.standalone
     % kivcheck judged FILE on its own: it is of the other system's format.
-    error('kiv:kivsetup:notLibrary', ['%s: a %s library, not one of the system of the MEX files in %s (.%s files). ' ...
-          '%s Put the lab''s KivControl for this system in place.'], file, system_of(report.format), gateways, ...
-          report.ext, left);
+    kivsetup_refuse_system(report, file, gateways, left, 'Put the lab''s KivControl for this system in place.');
   end
   if report.simulated
     error('kiv:kivsetup:simulated', ['%s is the simulated board shipped with the toolbox, not a lab''s KivControl. ' ...
@@ -105,14 +103,6 @@ elseif kivcheck_isfile(unused)
 else
   error('kiv:kivsetup:noneRemembered', ['kivsetup(''library'', ''remembered''): no lab''s library is remembered ' ...
         'for this user (in %s). kivsetup(''library'', FILE) puts one in place and remembers it.'], fileparts(remembered));
-end
-end
-
-function name = system_of(format)
-if strcmp(format, 'PE')
-  name = 'Windows';
-else
-  name = 'Linux';
 end
 end
 

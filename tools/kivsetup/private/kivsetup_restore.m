@@ -33,9 +33,8 @@ if ~candidate.ok
 end
 if candidate.standalone
   % kivcheck judged it on its own: it is of the other system's format.
-  error('kiv:kivsetup:notLibrary', ['%s: a %s library, not one of the system of the MEX files in %s (.%s files). ' ...
-        '%s kivsetup(''library'', FILE) puts the lab''s KivControl for this system in place and remembers it.'], ...
-        remembered, candidate.format, gateways, candidate.ext, left);
+  kivsetup_refuse_system(candidate, remembered, gateways, left, ...
+                         'kivsetup(''library'', FILE) puts the lab''s KivControl for this system in place and remembers it.');
 end
 kivsetup_place(remembered, target);
 fprintf('The lab''s library, remembered in %s, is back in place of the simulated board: %s.\n', remembered, target);
