@@ -33,7 +33,7 @@ else
   figure_handle = figure('visible', 'off', 'position', [80 80 1200 height]);
 end
 heading(sprintf('%s: %d calls over %.3f s. Per stretch of the session: median (blue), 99th percentile (orange), longest (grey).', ...
-                log_file(log), numel(time), span(2) - span(1)), height);
+                kivtrace_log_file(log), numel(time), span(2) - span(1)), height);
 if isempty(looped)
   axes('position', [0.07 0.2 0.88 0.5], 'visible', 'off');
   text(0.5, 0.5, 'No operation was called 10 times or more.', 'horizontalalignment', 'center', 'fontsize', 12);
@@ -218,12 +218,5 @@ if exist('OCTAVE_VERSION', 'builtin') && strcmp(graphics_toolkit(), 'gnuplot')
   options = {'-dpngcairo'};
 else
   options = {'-dpng', '-r0'};
-end
-end
-
-function file = log_file(log)
-file = '';
-if isfield(log, 'header') && isfield(log.header, 'file')
-  file = log.header.file;
 end
 end

@@ -10,7 +10,7 @@ if isempty(calls.time)
 else
   span = calls.time(end) - calls.time(1);
 end
-fprintf('%d calls over %.3f s in %s\n', numel(calls.time), span, log_file(log));
+fprintf('%d calls over %.3f s in %s\n', numel(calls.time), span, kivtrace_log_file(log));
 fprintf('%-15s %9s   %-32s   %10s   %-40s\n', '', '', '---------- duration (us) ---------', '', ...
         '---------------- interval (ms) ----------------');
 fprintf('%-15s %9s   %10s %10s %10s   %10s   %10s %10s %10s %10s\n', 'operation', 'calls', 'median', '99%', ...
@@ -50,11 +50,4 @@ end
 function value = nearest_rank(values, p)
 sorted = sort(values);
 value = sorted(max(1, ceil(p * numel(sorted))));
-end
-
-function file = log_file(log)
-file = '';
-if isfield(log, 'header') && isfield(log.header, 'file')
-  file = log.header.file;
-end
 end
