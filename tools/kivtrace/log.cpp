@@ -931,53 +931,6 @@ constexpr Area kAreas[kOperations] = {
     kNone,  kNone, kPair, kPair, kPair, kNone,  kNone, kNone,    kNone,
 };
 
-// The seven doubles of Status, bit for bit, in four compares of 16 bytes
-// (the last two overlap).
-inline bool same_status(const double *now, const double *shown)
-{
-#if defined(__SSE2__)
-    const auto load = [](const double *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    const __m128i equal = _mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(load(now), load(shown)), _mm_cmpeq_epi8(load(now + 2), load(shown + 2))),
-        _mm_and_si128(_mm_cmpeq_epi8(load(now + 4), load(shown + 4)), _mm_cmpeq_epi8(load(now + 5), load(shown + 5))));
-    return _mm_movemask_epi8(equal) == 0xffff;
-#else
-    return std::memcmp(now, shown, kStatusShown * sizeof(double)) == 0;
-#endif
-}
-
-inline bool status_same() { return same_status(state.variables.Status, state.shown.Status); }
-
-// Which variables the real library holds otherwise than the log showed
-// them last (bit for bit); Status's as `statusSame` found it.
-inline uint8_t variables_changed(bool statusSame)
-{
-    const kivtrace::Variables &v = state.variables;
-    const r::Variables &shown = state.shown;
-    uint8_t changed = statusSame ? 0 : r::kHasStatus;
-    if (*v.nChans != shown.nChans)
-        changed |= r::kHasNChans;
-    if (*v.Usemouse != shown.Usemouse)
-        changed |= r::kHasUsemouse;
-    return changed;
-}
-
-// The variables shown from now on, those in `changed` as the library
-// holds them now.
-__attribute__((always_inline)) inline const r::Variables &show_variables(uint8_t changed)
-{
-    const kivtrace::Variables &v = state.variables;
-    r::Variables &shown = state.shown;
-    if (changed & r::kHasNChans)
-        shown.nChans = *v.nChans;
-    if (changed & r::kHasStatus)
-        std::memcpy(shown.Status, v.Status, sizeof shown.Status);
-    if (changed & r::kHasUsemouse)
-        shown.Usemouse = *v.Usemouse;
-    shown.changed = changed;
-    return shown;
-}
-
 // Stores a record of `size` bytes built by `fill` at its place; false
 // when the file cannot take it.
 template <typename Fill>
@@ -1637,9 +1590,10 @@ __attribute__((always_inline)) inline void show(const VariablesNow &now, char *t
     }
 }
 
-// A call with a payload (levels past the quick path's, windows), a block,
-// or changed variables (`changed`, as variables_changed found them).
-__attribute__((noinline)) void write_whole_call(const Call &call, Area area, uint8_t changed)
+// A call with a payload (levels past the quick path's, windows) or a
+// block, the variables after it when `now` (read as the call returned)
+// differs from those shown.
+__attribute__((noinline)) void write_whole_call(const Call &call, Area area, const VariablesNow &now)
 {
     uint16_t flags = call.flags;
     uint64_t payload = 0, blockBytes = 0, listed = 0;
@@ -1681,6 +1635,7 @@ __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uin
     } else if (area == kPair) {
         std::memcpy(values.pair, call.area, sizeof values.pair);
     }
+    const bool changed = !now.same();
     if (changed)
         flags |= r::kChanged;
     const uint64_t listBytes = r::padded(payload);
@@ -1712,7 +1667,7 @@ __attribute__((noinline)) void write_whole_call(const Call &call, Area area, uin
         tail += listBytes;
     }
     if (changed)
-        *reinterpret_cast<r::Variables *>(tail) = show_variables(changed);
+        show(now, tail);
     committed(at, head_of(size, r::kCall, call.operation, flags));
 }
 
@@ -1806,7 +1761,7 @@ __attribute__((noinline)) void write_list_call_slowly(const Call &call)
     if (!may_store())
         return;
     if (!call.area || call.count > kQuickList)
-        write_whole_call(call, kList, variables_changed(status_same()));
+        write_whole_call(call, kList, variables_now());
     else if (char *at = reserve(sizeof(r::CallRecord) + call.count * sizeof(double) + sizeof(r::Variables)))
         write_list_call_at(call, at);
 }
@@ -1839,7 +1794,7 @@ void kivtrace::write_call(const Call &call)
     if (call.flags & r::kThrew)
         write_threw_call(call);
     else
-        write_whole_call(call, kAreas[call.operation & (kOperations - 1)], variables_changed(status_same()));
+        write_whole_call(call, kAreas[call.operation & (kOperations - 1)], variables_now());
 }
 
 void kivtrace::status(Status &out)
