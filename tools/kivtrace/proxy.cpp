@@ -442,7 +442,7 @@ __attribute__((destructor)) void finish() { kivtrace::close_log(); }
 // nChans as the gateway read it before the call, to size its area.
 size_t channels()
 {
-    const int32_t n = variables.nChans ? *variables.nChans : 0;
+    const int32_t n = *channelsAt;
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
